@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "dataset/grid.h"
+
+constexpr int kChannelSlots = 16;    // channels per time step
+constexpr int kMaxTimeSteps = 200;   // time steps per channel series
+constexpr int kMaxFileChannels = kChannelSlots - 4;  // scalar channels a file may carry (3 velocity + magnitude)
+
+// One channel of one time step: a float per grid vertex with its range.
+struct Channel {
+  const Grid* grid;                   // gives the vertex count
+  std::unique_ptr<float[]> values;    // value per vertex, indexed like grid->vertices
+  float minimum;                      // smallest value written (NaN never counts)
+  float maximum;                      // largest value written
+
+  explicit Channel(const Grid& grid);
+};
+
+// Everything one load produces: the grid, the channel store and the per-channel time series.
+// Channels 0..2 are the velocity, 3 and 4 the scalars shown as pressure and temperature, 5 the
+// velocity magnitude.
+struct Dataset {
+  int stepCount = 0;       // time steps to show (header count, lowered to what was stored)
+  int loadingStep = 0;     // index of the time step being read
+  int channelCount = 0;    // channels per time step
+  std::unique_ptr<Channel* []> series[kChannelSlots];  // series[c][t]: channel c of step t (owned)
+  Grid grid;
+  bool slotFree[kChannelSlots];
+  Channel* current[kChannelSlots];  // owned while the slot is in use, else borrowed from series
+
+  Dataset();
+  ~Dataset();
+  Dataset(const Dataset&) = delete;
+  Dataset& operator=(const Dataset&) = delete;
+
+  int createChannel();
+  void deleteChannel(int slot);
+  void fillChannel(Channel& channel, const float* source, int component, int stride);
+  int addMagnitudeChannel();
+  void storeTimeStep(int t);
+  void selectTimeStep(int t);
+  bool loadTimeStep(const char* basePath);
+
+  // Number of time steps actually stored (series entries 0..storedSteps()-1 are filled).
+  int storedSteps() const;
+};

@@ -1,0 +1,105 @@
+#include "framework/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/field_table.h"
+
+namespace {
+
+bool endsWith(const std::string& text, const char* suffix) {
+  std::size_t n = std::strlen(suffix);
+  return text.size() > n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+  out = CommandLine();
+  for (int k = 1; k < argc; ++k) {
+    std::string option = argv[k];
+    auto takeValue = [&](std::string& value) {
+      if (k + 1 >= argc) {
+        error = "option " + option + " needs a value";
+        return false;
+      }
+      value = argv[++k];
+      return true;
+    };
+    std::string value;
+    if (option == "--help" || option == "-h") {
+      out.help = true;
+    } else if (option == "--version") {
+      out.version = true;
+    } else if (option == "--batch") {
+      out.batch = true;
+    } else if (option == "--load") {
+      if (!takeValue(out.load)) return false;
+      if (out.load.empty() || out.load.find('/') != std::string::npos || out.load == "." || out.load == "..") {
+        error = "--load takes the name of a directory below dat, not '" + out.load + "'";
+        return false;
+      }
+    } else if (option == "--frames") {
+      if (!takeValue(value)) return false;
+      errno = 0;
+      char* end = nullptr;
+      long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || errno != 0 || n < 1 || n > 1000000) {
+        error = "--frames takes a whole number from 1 to 1000000, not '" + value + "'";
+        return false;
+      }
+      out.frames = static_cast<int>(n);
+    } else if (option == "--screenshot") {
+      if (!takeValue(out.screenshot)) return false;
+      if (!endsWith(out.screenshot, ".png")) {
+        error = "--screenshot takes a file name ending in .png, not '" + out.screenshot + "'";
+        return false;
+      }
+    } else if (option == "--export-streamlines") {
+      if (!takeValue(out.exportStreamlines)) return false;
+      if (!endsWith(out.exportStreamlines, ".vtk")) {
+        error = "--export-streamlines takes a file name ending in .vtk, not '" + out.exportStreamlines + "'";
+        return false;
+      }
+    } else if (option == "--set") {
+      if (!takeValue(value)) return false;
+      std::string::size_type eq = value.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        error = "--set takes FIELD=VALUE, not '" + value + "'";
+        return false;
+      }
+      out.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else {
+      error = "unknown option '" + option + "' (see --help)";
+      return false;
+    }
+  }
+  if (out.help || out.version) return true;
+  if (out.batch && !out.exportStreamlines.empty()) {
+    error = "--batch and --export-streamlines do not go together";
+    return false;
+  }
+  if ((out.batch || !out.exportStreamlines.empty()) && out.load.empty()) {
+    error = std::string(out.batch ? "--batch" : "--export-streamlines") + " needs --load NAME";
+    return false;
+  }
+  if (!out.batch && (!out.screenshot.empty() || out.frames != 1)) {
+    error = "--frames and --screenshot go with --batch";
+    return false;
+  }
+  return true;
+}
+
+std::string usageText() {
+  return "usage:\n"
+         "  tarnix                         control panel; datasets listed from ./dat\n"
+         "  tarnix --load NAME             control panel, and dat/NAME loaded at once\n"
+         "  tarnix --batch --load NAME [--frames N] [--screenshot FILE.png] [--set FIELD=VALUE ...]\n"
+         "                                 no panel: load, draw N frames, save the last one, exit\n"
+         "  tarnix --load NAME --export-streamlines FILE.vtk [--set FIELD=VALUE ...]\n"
+         "                                 no window: load, compute the streamlines, write them, exit\n"
+         "  tarnix --help | --version\n"
+         "fields for --set: " +
+         settableFieldNames() + "\n";
+}

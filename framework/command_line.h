@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the command line asked for. No option: the interactive panel.
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool batch = false;                 // --batch: display window without panel, then exit
+  std::string load;                   // --load NAME: dataset dat/NAME
+  int frames = 1;                     // --frames N (batch)
+  std::string screenshot;             // --screenshot FILE.png (batch)
+  std::string exportStreamlines;      // --export-streamlines FILE.vtk
+  std::vector<std::pair<std::string, std::string>> sets;  // --set FIELD=VALUE, in order
+};
+
+// Parses argv[1..argc-1]. Returns false with a one-line reason in `error`.
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+// The usage text of --help.
+std::string usageText();
+
+constexpr const char* kTarnixVersion = "1.0";

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "framework/point3.h"
+
+struct Dataset;
+
+// One traced line.
+struct Streamline {
+  std::vector<Point3> points;     // the line's points in order
+  std::vector<float> widths;      // evenly spaced lines: a drawing width (0..4) per point but the seed
+  std::vector<int> cellIndices;   // evenly spaced lines: proximity cell of every point
+};
+
+// The streamlines of one method for one time step.
+struct StreamlineSet {
+  static constexpr int kGridColumns = 30;
+  static constexpr int kGridRows = 30;
+
+  std::vector<Streamline*> lines;                  // accepted lines, in order of acceptance
+  std::vector<Streamline*> queue;                  // evenly spaced placement only
+  std::vector<Point3> cells[kGridColumns * kGridRows];  // proximity grid, row * 30 + column
+  Dataset* dataset;                                // source of grid and velocity (not owned)
+  float minDistance = 0.0f;                        // smallest distance of the last proximity query
+  int gridColumns = kGridColumns;
+  int gridRows = kGridRows;
+  std::vector<std::unique_ptr<Streamline>> owned;  // every line traced for this set
+
+  explicit StreamlineSet(Dataset* dataset) : dataset(dataset) {}
+  Streamline* newLine() {
+    owned.push_back(std::make_unique<Streamline>());
+    return owned.back().get();
+  }
+};
+
+// Precomputed streamlines: entry t of each list belongs to time step t + 1.
+struct StreamlineStore {
+  std::vector<std::unique_ptr<StreamlineSet>> eulerSets;
+  std::vector<std::unique_ptr<StreamlineSet>> rungeKuttaSets;
+  std::vector<std::unique_ptr<StreamlineSet>> evenlySpacedSets;
+
+  void clear() {
+    eulerSets.clear();
+    rungeKuttaSets.clear();
+    evenlySpacedSets.clear();
+  }
+};

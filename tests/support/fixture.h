@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dataset/dataset_writer.h"
+
+// A fresh temporary directory, removed with everything in it when the object goes.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+// Runs with the working directory changed to `dir` until the object goes.
+class ScopedWorkingDirectory {
+public:
+  explicit ScopedWorkingDirectory(const std::string& dir);
+  ~ScopedWorkingDirectory();
+
+private:
+  std::string previous_;
+};
+
+// Restores the Framework defaults before each test, as if the program had just started.
+class FrameworkTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// Small datasets written into `dir` (which must exist or be creatable); each returns its spec
+// after writing. All use two scalar channels: pressure and temperature.
+//  uniformFlow: nx x ny vertices on 0..width x 0..height, velocity (u, v, 0) everywhere,
+//  pressure = x, temperature = y.
+DatasetSpec writeUniformFlow(const std::string& dir, int nx, int ny, float width, float height, float u, float v,
+                             int steps = 1, const std::string& base = "data");
+
+// Solid-body rotation about the centre of 0..size x 0..size: velocity (-(y - c), x - c, 0).
+DatasetSpec writeRotation(const std::string& dir, int n, float size, int steps = 1, const std::string& base = "data");
+
+// Reads a whole file; empty when it does not exist.
+std::string readWholeFile(const std::string& path);
