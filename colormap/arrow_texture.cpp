@@ -1,0 +1,3 @@
+#include "colormap/arrow_texture.h"
+
+unsigned int loadArrowTexture() { return 0; }

@@ -1,0 +1,4 @@
+#include "framework/transfer_bars.h"
+
+void addEndPoints() {}
+void removeEndPoints() {}

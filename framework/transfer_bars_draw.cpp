@@ -1,0 +1,3 @@
+#include "framework/transfer_bars.h"
+
+void drawTransferFunctionBars() {}

@@ -1,0 +1,3 @@
+#include "streamlines/compute_streamlines.h"
+
+void computeStreamlines() {}

@@ -1,0 +1,3 @@
+#include "streamlines/streamline_draw.h"
+
+void drawStreamlines(int, float, float) {}
