@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/command_line.h"
+#include "framework/field_table.h"
+#include "framework/framework.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, CommandLine& out, std::string& error) {
+  args.insert(args.begin(), "tarnix");
+  return parseCommandLine(static_cast<int>(args.size()), args.data(), out, error);
+}
+
+TEST(CommandLine, AcceptsTheDocumentedForms) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(parse({}, cl, error)) << error;
+  EXPECT_FALSE(cl.batch);
+  EXPECT_TRUE(cl.load.empty());
+
+  ASSERT_TRUE(parse({"--load", "vortex"}, cl, error)) << error;
+  EXPECT_EQ(cl.load, "vortex");
+
+  ASSERT_TRUE(parse({"--batch", "--load", "vortex", "--frames", "30", "--screenshot", "a.png", "--set",
+                     "showBackground=1", "--set", "dsep=0.4"},
+                    cl, error))
+      << error;
+  EXPECT_TRUE(cl.batch);
+  EXPECT_EQ(cl.frames, 30);
+  EXPECT_EQ(cl.screenshot, "a.png");
+  ASSERT_EQ(cl.sets.size(), 2u);
+  EXPECT_EQ(cl.sets[1].first, "dsep");
+  EXPECT_EQ(cl.sets[1].second, "0.4");
+
+  ASSERT_TRUE(parse({"--load", "gyre", "--export-streamlines", "out.vtk"}, cl, error)) << error;
+  EXPECT_EQ(cl.exportStreamlines, "out.vtk");
+
+  ASSERT_TRUE(parse({"--help"}, cl, error));
+  EXPECT_TRUE(cl.help);
+}
+
+TEST(CommandLine, RefusesWithAOneLineReason) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"unknown option", {"--fast"}, "unknown option '--fast'"},
+      {"missing value", {"--load"}, "needs a value"},
+      {"batch without load", {"--batch"}, "needs --load"},
+      {"export without load", {"--export-streamlines", "a.vtk"}, "needs --load"},
+      {"batch and export", {"--batch", "--load", "v", "--export-streamlines", "a.vtk"}, "do not go together"},
+      {"frames zero", {"--batch", "--load", "v", "--frames", "0"}, "--frames"},
+      {"frames not a number", {"--batch", "--load", "v", "--frames", "3x"}, "--frames"},
+      {"screenshot not png", {"--batch", "--load", "v", "--screenshot", "a.jpg"}, ".png"},
+      {"screenshot without batch", {"--load", "v", "--screenshot", "a.png"}, "go with --batch"},
+      {"set without equals", {"--set", "dsep"}, "FIELD=VALUE"},
+      {"load outside dat", {"--load", "../etc"}, "below dat"},
+      {"load with slash", {"--load", "a/b"}, "below dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine cl;
+    std::string error;
+    EXPECT_FALSE(parse(c.args, cl, error));
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+using FieldTableTest = FrameworkTest;
+
+TEST_F(FieldTableTest, SetsFieldsByTheirCodeNames) {
+  std::string error;
+  ASSERT_TRUE(setFrameworkField(framework, "showBackground", "1", error)) << error;
+  ASSERT_TRUE(setFrameworkField(framework, "integrator", "30", error)) << error;
+  ASSERT_TRUE(setFrameworkField(framework, "dsep", "0.4", error)) << error;
+  ASSERT_TRUE(setFrameworkField(framework, "windowWidth", "640", error)) << error;
+  ASSERT_TRUE(setFrameworkField(framework, "animate", "false", error)) << error;
+  ASSERT_TRUE(setFrameworkField(framework, "streamlineColor", "1,0.5,0", error)) << error;
+  EXPECT_TRUE(framework.showBackground);
+  EXPECT_EQ(framework.integrator, 30);
+  EXPECT_FLOAT_EQ(framework.dsep, 0.4f);
+  EXPECT_EQ(framework.windowWidth, 640);
+  EXPECT_FALSE(framework.animate);
+  EXPECT_FLOAT_EQ(framework.streamlineColor[1], 0.5f);
+}
+
+TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) {
+  struct Case {
+    const char* field;
+    const char* value;
+  };
+  const Case cases[] = {{"noSuchField", "1"},        {"integrator", "30.5"}, {"integrator", ""},
+                        {"integrator", "99999999999"}, {"dsep", "abc"},      {"dsep", "nan"},
+                        {"showArrows", "yes"},        {"streamlineColor", "1,2"}, {"dataset", "x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+    std::string error;
+    EXPECT_FALSE(setFrameworkField(framework, c.field, c.value, error));
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_EQ(framework.integrator, 10);
+  EXPECT_FLOAT_EQ(framework.dsep, 0.6f);
+  EXPECT_TRUE(framework.showArrows);
+  EXPECT_FLOAT_EQ(framework.streamlineColor[0], 1.0f);
+}
+
+}  // namespace
