@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+struct Dataset;
+
+// Background images of one time step, as the GPU receives them: one normalised scalar per texel,
+// repeated in red, green and blue. Pressure comes from channel 3, temperature from channel 4.
+constexpr int kPressureChannel = 3;
+constexpr int kTemperatureChannel = 4;
+
+// (v - minimum) / (maximum - minimum); 0 for a channel whose minimum equals its maximum and for
+// values that are not numbers, so no texel is ever NaN.
+float normalisedValue(float v, float minimum, float maximum);
+
+// Whether two scratch images of width x height RGB floats may be allocated and uploaded: sizes
+// positive, at most maxTextureSize each way, and all of it well within the memory available.
+// On false, `reason` holds a one-line explanation.
+bool backgroundSizeFits(long long width, long long height, int maxTextureSize, std::string& reason);
+
+// One texel per grid vertex: texel a * dimY + b holds vertex vertexIndex(a, b), for a < dimX,
+// b < dimY. Each image needs dimX * dimY * 3 floats.
+void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature);
+
+// Resamples time step `timeStep` on a width x height lattice from vertex (0, 0) towards vertices
+// (dimX - 1, 0) and (0, dimY - 1): texel j * height + k holds the nearest vertex of
+// (x0 + dx * j / width, y0 + dy * k / height). Moves the grid's search cursor.
+// Each image needs width * height * 3 floats.
+void fillResampledBackground(Dataset& dataset, int timeStep, int width, int height, float* pressure,
+                             float* temperature);

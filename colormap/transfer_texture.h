@@ -1,0 +1,16 @@
+#pragma once
+
+#include "colormap/transfer_function.h"
+
+// Colour transfer function: frames colorPoints, fills framework.colorTable and uploads entries
+// 0..98 as the 1-D texture framework.colorTexture on unit 2 ("rgb_texture"). Makes the display
+// window current itself; leaves unit 2 active and no program in use.
+void buildColorTexture();
+
+// Alpha transfer function: the same for alphaPoints, alphaTable, alphaTexture on unit 3
+// ("rgb2_texture").
+void buildAlphaTexture();
+
+// A 1-D texture of full opacity that the frame binds on unit 3 while the alpha bar holds no point,
+// so that the background shows the colour map at full strength. Created on the first call.
+unsigned int opaqueAlphaTexture();
