@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "framework/point3.h"
+#include "streamlines/domain.h"
+#include "streamlines/streamline_store.h"
+
+// Euclidean distance in float, the one formula every proximity test uses.
+inline float pointDistance(float x, float y, float z, const Point3& q) {
+  const float dx = x - q.x;
+  const float dy = y - q.y;
+  const float dz = z - q.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Cell of the evenly spaced placement's 30 x 30 proximity grid: cell index = row * 30 + column.
+// The cells cover the domain box, xmin..xmax by ymin..ymax, with cell sizes width / 30 and
+// height / 30 in float, so every point inside the box lies in its own cell and a point on the
+// far border lies in the last column or row. Positions outside the box go to the nearest border
+// cell; a box without width (or height) puts everything into column (or row) 0.
+int cellIndexOf(float x, float y, const DomainBox& box);
+
+// Is (x, y, z) too close to a line of the set? Sets set.minDistance to the smallest distance
+// met (1e10 when nothing was visited).
+//  useGrid false: every point of every line of set.lines, in order; true as soon as one is
+//    closer than kLineProximity (0.1). `cell` and `threshold` are not used. This is the direct
+//    test of the Euler and Runge-Kutta tracers.
+//  useGrid true: the points of the set's proximity grid in the 3 x 3 cells around `cell`
+//    (indices cell - 31 .. cell + 31 that exist; not corrected at the left and right edges);
+//    true as soon as one is closer than `threshold`.
+bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z, float threshold, bool useGrid);
+
+constexpr float kLineProximity = 0.1f;   // Euler and Runge-Kutta lines end this close to another line
+constexpr float kNoDistance = 1e10f;     // minDistance when no point was visited
+
+// An exact stand-in for the direct test of the tracers: points are kept in square bins at least
+// twice the radius wide over the domain box, so every point closer than the radius to a query
+// lies in the 3 x 3 bins around it, and the answer equals that of visiting every point.
+// Positions outside the box are kept in the border bins, which keeps that guarantee.
+class PointBins {
+public:
+  PointBins(const DomainBox& box, float radius);
+
+  void add(const Point3& p);
+  void addLine(const Streamline& line);
+
+  // True if a stored point is closer than the radius to (x, y, z). `minDistance` becomes the
+  // smallest distance among the points visited (kNoDistance when none).
+  bool anyCloserThan(float x, float y, float z, float& minDistance) const;
+
+private:
+  int column(float x) const;
+  int row(float y) const;
+
+  double x0_;
+  double y0_;
+  double binSize_;
+  int columns_;
+  int rows_;
+  float radius_;
+  std::vector<std::vector<Point3>> bins_;
+};

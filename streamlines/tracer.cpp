@@ -1,0 +1,75 @@
+#include "streamlines/tracer.h"
+
+#include "dataset/dataset.h"
+#include "streamlines/domain.h"
+#include "streamlines/proximity_grid.h"
+
+namespace {
+
+enum class Method { Euler, RungeKutta };
+
+// The step direction at p, or (0, 0, 0) where a velocity that the method needs is zero.
+Point3 stepDirection(Method method, Dataset& dataset, const Point3& p, float h) {
+  const Point3 u1 = unitVelocity(dataset, p.x, p.y);
+  if (method == Method::Euler || isZero(u1)) return u1;
+  const float half = 0.5f * h;
+  const Point3 mid{p.x + half * u1.x, p.y + half * u1.y, p.z + half * u1.z};
+  return unitVelocity(dataset, mid.x, mid.y);
+}
+
+LineEnd trace(Method method, StreamlineSet& set, const Point3& seed, float h, PointBins* bins) {
+  Streamline* line = set.newLine();
+  const DomainBox box = domainBox(set.dataset->grid);
+  line->points.push_back(seed);
+  Point3 p = seed;
+  LineEnd end = LineEnd::StepLimit;
+  bool keepLastPoint = false;
+  if (!(seed.x < box.xmax)) {
+    end = LineEnd::OutOfDomain;
+  } else {
+    for (int k = 0;; ++k) {
+      if (!(box.xmin < p.x && box.ymin < p.y && p.y < box.ymax)) {
+        end = LineEnd::OutOfDomain;
+        break;
+      }
+      if (k >= kMaxTraceSteps) {
+        end = LineEnd::StepLimit;
+        break;
+      }
+      float nearest = kNoDistance;
+      const bool near = bins != nullptr ? bins->anyCloserThan(p.x, p.y, p.z, nearest)
+                                        : isNearExistingLine(set, 0, p.x, p.y, p.z, 0.0f, false);
+      if (bins != nullptr) set.minDistance = nearest;
+      if (near) {
+        end = LineEnd::NearOtherLine;
+        break;
+      }
+      const Point3 u = stepDirection(method, *set.dataset, p, h);
+      if (isZero(u)) {
+        end = LineEnd::Stagnation;
+        keepLastPoint = true;
+        break;
+      }
+      p = Point3{p.x + h * u.x, p.y + h * u.y, p.z + h * u.z};
+      line->points.push_back(p);
+      if (!(p.x < box.xmax)) {
+        end = LineEnd::OutOfDomain;
+        break;
+      }
+    }
+  }
+  if (!keepLastPoint && !line->points.empty()) line->points.pop_back();
+  set.lines.push_back(line);
+  if (bins != nullptr) bins->addLine(*line);
+  return end;
+}
+
+}  // namespace
+
+LineEnd traceEuler(StreamlineSet& set, const Point3& seed, float h, PointBins* bins) {
+  return trace(Method::Euler, set, seed, h, bins);
+}
+
+LineEnd traceRungeKutta(StreamlineSet& set, const Point3& seed, float h, PointBins* bins) {
+  return trace(Method::RungeKutta, set, seed, h, bins);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// Datasets built in memory for the streamline tests and the benchmark: the same channel store
+// calls the loader makes, without files. Header-only and free of GoogleTest so the benchmark can
+// use it too.
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "dataset/dataset.h"
+
+using VertexPosition = std::function<void(int i, int j, float& x, float& y)>;
+using VertexVelocity = std::function<void(int t, int i, int j, float& u, float& v, float& w)>;
+
+// nx x ny vertices (i fastest, not flipped), `steps` time steps with channels 0..2 the velocity,
+// 3 and 4 two scalars (x and y), 5 the magnitude. The channel store's trace goes nowhere.
+inline std::unique_ptr<Dataset> makeMemoryDataset(int nx, int ny, int steps, const VertexPosition& position,
+                                                  const VertexVelocity& velocity) {
+  std::ostream quiet(nullptr);
+  std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
+  auto dataset = std::make_unique<Dataset>();
+  Grid& grid = dataset->grid;
+  grid.sizeI = nx;
+  grid.sizeJ = ny;
+  grid.vertices.reset(new float[3 * static_cast<std::size_t>(nx) * ny]);
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      float* v = &grid.vertices[3 * (static_cast<std::size_t>(j) * nx + i)];
+      position(i, j, v[0], v[1]);
+      v[2] = 0.0f;
+    }
+  }
+  const std::size_t n = static_cast<std::size_t>(nx) * ny;
+  std::vector<float> records(n * 5);
+  for (int t = 0; t < steps; ++t) {
+    for (int j = 0; j < ny; ++j) {
+      for (int i = 0; i < nx; ++i) {
+        float* r = &records[5 * (static_cast<std::size_t>(j) * nx + i)];
+        velocity(t, i, j, r[0], r[1], r[2]);
+        const float* v = grid.vertex(grid.vertexIndex(i, j));
+        r[3] = v[0];
+        r[4] = v[1];
+      }
+    }
+    dataset->channelCount = 5;
+    for (int c = 0; c < 5; ++c) {
+      const int slot = dataset->createChannel();
+      dataset->fillChannel(*dataset->current[slot], records.data(), c, 5);
+    }
+    dataset->addMagnitudeChannel();
+    dataset->storeTimeStep(t);
+  }
+  dataset->stepCount = steps;
+  std::cout.rdbuf(saved);
+  return dataset;
+}
+
+// Vertices evenly spread over xmin..xmax by ymin..ymax.
+inline VertexPosition rectilinear(int nx, int ny, float xmin, float xmax, float ymin, float ymax) {
+  return [=](int i, int j, float& x, float& y) {
+    x = xmin + (xmax - xmin) * static_cast<float>(i) / static_cast<float>(nx - 1);
+    y = ymin + (ymax - ymin) * static_cast<float>(j) / static_cast<float>(ny - 1);
+  };
+}
+
+// The same flow in every time step.
+inline VertexVelocity uniformVelocity(float u, float v) {
+  return [=](int, int, int, float& a, float& b, float& c) {
+    a = u;
+    b = v;
+    c = 0.0f;
+  };
+}
