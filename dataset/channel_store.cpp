@@ -66,24 +66,27 @@ void Dataset::fillChannel(Channel& channel, const float* source, int component, 
 }
 
 int Dataset::addMagnitudeChannel() {
-  Channel* vx = current[0];
-  Channel* vy = current[1];
-  Channel* vz = current[2];
+  const Channel* vx = current[0];
+  const Channel* vy = current[1];
+  const Channel* vz = current[2];
   int slot = createChannel();
   if (slot < 0) return -1;
   ++channelCount;
   Channel& magnitude = *current[slot];
   const int count = grid.vertexCount();
   for (int k = 0; k < count; ++k) {
-    float x = vx->values[k];
-    float y = vy->values[k];
-    float v;
+    // A missing component counts as zero; the sum is rounded to float before the root.
+    const float x = vx != nullptr ? vx->values[k] : 0.0f;
+    const float y = vy != nullptr ? vy->values[k] : 0.0f;
+    const float x2 = x * x;
+    const float y2 = y * y;
+    float sum = x2 + y2;
     if (vz != nullptr) {
-      float z = vz->values[k];
-      v = std::sqrt(static_cast<float>((x * x + y * y) + z * z));
-    } else {
-      v = std::sqrt(static_cast<float>(x * x + y * y));
+      const float z = vz->values[k];
+      const float z2 = z * z;
+      sum = sum + z2;
     }
+    const float v = std::sqrt(sum);
     magnitude.values[k] = v;
     if (magnitude.minimum > v) magnitude.minimum = v;
     if (magnitude.maximum < v) magnitude.maximum = v;
@@ -94,6 +97,8 @@ int Dataset::addMagnitudeChannel() {
 void Dataset::storeTimeStep(int t) {
   if (t < 0 || t >= kMaxTimeSteps) return;
   for (int c = 0; c < channelCount && c < kChannelSlots; ++c) {
+    // Only a record the slot owns moves into the series; a borrowed one is there already.
+    if (slotFree[c] || current[c] == nullptr) continue;
     if (!series[c]) {
       series[c].reset(new Channel*[kMaxTimeSteps]);
       for (int k = 0; k < kMaxTimeSteps; ++k) series[c][k] = nullptr;
@@ -102,13 +107,18 @@ void Dataset::storeTimeStep(int t) {
     series[c][t] = current[c];
     std::cout << "ok" << std::endl;
   }
+  // A slot beyond the channel count has nowhere to go; it is released rather than lost.
+  for (int slot = channelCount < 0 ? 0 : channelCount; slot < kChannelSlots; ++slot) {
+    if (!slotFree[slot]) deleteChannel(slot);
+  }
   for (int slot = 0; slot < kChannelSlots; ++slot) slotFree[slot] = true;
 }
 
 void Dataset::selectTimeStep(int t) {
   if (t < 0 || t >= kMaxTimeSteps) return;
   for (int c = 0; c < channelCount && c < kChannelSlots; ++c) {
-    if (series[c]) current[c] = series[c][t];
+    // A slot in use owns its record; replacing it would lose it.
+    if (slotFree[c]) current[c] = series[c] ? series[c][t] : nullptr;
   }
 }
 

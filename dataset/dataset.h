@@ -42,6 +42,11 @@ struct Dataset {
   int addMagnitudeChannel();
   void storeTimeStep(int t);
   void selectTimeStep(int t);
+
+  // Reads time step `loadingStep` of the dataset whose base path (directory and base name) is
+  // given: the grid file "<base>.gri" again, then "<base>.<index, 5 digits>.dat", and creates its
+  // channels 0 .. N+2 in slots 0 .. N+2. False, with the reason on the error stream, when the
+  // step cannot be read; nothing of it stays in the dataset then (dataset/loader.cpp).
   bool loadTimeStep(const char* basePath);
 
   // Number of time steps actually stored (series entries 0..storedSteps()-1 are filled).

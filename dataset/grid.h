@@ -4,6 +4,24 @@
 #include <cstdio>
 #include <memory>
 
+// Size of the ASCII header block at the start of a grid file.
+constexpr int kGridHeaderSize = 40;
+
+// The numbers of a grid header block: "SN4DB sizeI sizeJ sizeK channels steps value".
+struct GridHeader {
+  int sizeI = 0;         // vertices along the fastest-running index of the file
+  int sizeJ = 0;         // vertices along the other index
+  int sizeK = 0;         // must be 1
+  int channelCount = 0;  // scalar channels per vertex in the time-step files
+  int stepCount = 0;     // time steps the dataset announces
+  float value = 0.0f;    // not used
+};
+
+// Parses a header block of kGridHeaderSize bytes (the text ends at the first NUL or at the end
+// of the block). Returns how many of the six numbers were read in order, as sscanf would:
+// 0 when the block does not start with "SN4DB". A number outside the int range ends the parse.
+int parseGridHeader(const char* block, GridHeader& header);
+
 // One structured, possibly curvilinear grid: sizeI x sizeJ vertices of three floats each, in
 // file order. The search state at the end belongs to nearestVertex (nearest_vertex.cpp).
 struct Grid {
@@ -23,22 +41,29 @@ struct Grid {
   float neighbourDistance[9] = {};     // nearestVertex: squared distances of the current step
 
   // Reads the vertices that follow the 40-byte header block from an open file positioned just
-  // after the header. Returns false, with one line on the error stream, on a bad header, bad
-  // sizes or short data; nothing is allocated from a size the file cannot hold.
-  bool readGrid(const char* header, std::FILE* file);
+  // after the header; `fileName` only names the file in messages. Writes the dimension, flip and
+  // boundary trace to standard output. Returns false, with its reason on the error stream, on a
+  // bad header, bad sizes or short data; the sizes are checked against the file's length before
+  // anything is allocated, and a failed read leaves the grid as it was.
+  bool readGrid(const char* header, std::FILE* file, const char* fileName = "the grid file");
 
+  // Vertices along x and along y. sizeI always counts the vertices of the file's fastest-running
+  // index, which runs along x unless the grid is flipped.
   int dimX() const { return flipped ? sizeJ : sizeI; }
   int dimY() const { return flipped ? sizeI : sizeJ; }
   int vertexCount() const { return sizeI * sizeJ; }
   bool hasVertices() const { return vertices != nullptr && sizeI > 0 && sizeJ > 0; }
 
-  // Vertex index of (i, j) after clamping both into range.
+  // Vertex index of the pair (i, j), i counted along x (0 .. dimX() - 1) and j along y
+  // (0 .. dimY() - 1), after clamping both into range: out-of-range pairs address the nearest
+  // border vertex. Unflipped: j * sizeI + i. Flipped: i * sizeI + j (for square grids the same
+  // as i * sizeJ + j). 0 for a grid without vertices.
   int vertexIndex(int i, int j) const;
 
   // Coordinates of vertex `index`.
   const float* vertex(int index) const { return &vertices[3 * static_cast<std::int64_t>(index)]; }
 
   // Index of the vertex nearest to (x, y, z) by the incremental walk; moves the search cursor.
-  // Must not be called on a grid without vertices (hasVertices() false).
+  // Callers check hasVertices() first; a grid without vertices gives -1.
   int nearestVertex(float x, float y, float z);
 };

@@ -1,0 +1,54 @@
+#include "dataset/grid.h"
+
+namespace {
+
+// Squared distance as 32-bit floats throughout: each difference is rounded, then
+// (dx^2 + dy^2) + dz^2 is formed in that order. Separate statements keep the compiler from
+// fusing a multiply into an add, so every build finds the same vertex on ties.
+float squaredDistance(const float* vertex, float x, float y, float z) {
+  const float dx = x - vertex[0];
+  const float dy = y - vertex[1];
+  const float dz = z - vertex[2];
+  const float dx2 = dx * dx;
+  const float dy2 = dy * dy;
+  const float dz2 = dz * dz;
+  const float planar = dx2 + dy2;
+  return planar + dz2;
+}
+
+// Neighbour n of the cursor is offset by ((n mod 3) - 1, (n div 3) - 1); 4 is the cursor.
+constexpr int kOffsetI[9] = {-1, 0, 1, -1, 0, 1, -1, 0, 1};
+constexpr int kOffsetJ[9] = {-1, -1, -1, 0, 0, 0, 1, 1, 1};
+
+// Edge neighbours first, then corners. A candidate replaces the best only when strictly nearer,
+// so on ties the cursor itself wins, then the earliest in this order.
+constexpr int kComparisonOrder[8] = {1, 3, 5, 7, 0, 2, 6, 8};
+
+}  // namespace
+
+int Grid::nearestVertex(float x, float y, float z) {
+  if (!hasVertices()) return -1;
+  previousIndex = -1;
+  bestDistance = squaredDistance(vertex(cursorIndex), x, y, z);
+  for (;;) {
+    const int i = cursorI;
+    const int j = cursorJ;
+    bestNeighbour = 4;
+    for (int n = 0; n < 9; ++n) {
+      if (n == 4) continue;
+      neighbourDistance[n] = squaredDistance(vertex(vertexIndex(i + kOffsetI[n], j + kOffsetJ[n])), x, y, z);
+    }
+    neighbourDistance[4] = bestDistance;
+    for (int n : kComparisonOrder) {
+      if (bestDistance > neighbourDistance[n]) {
+        bestDistance = neighbourDistance[n];
+        bestNeighbour = n;
+      }
+    }
+    previousIndex = cursorIndex;
+    cursorI += kOffsetI[bestNeighbour];
+    cursorJ += kOffsetJ[bestNeighbour];
+    cursorIndex = vertexIndex(cursorI, cursorJ);
+    if (cursorIndex == previousIndex) return cursorIndex;
+  }
+}
