@@ -1,0 +1,30 @@
+#include "colormap/shader_program.h"
+
+#include <cstdio>
+
+#include "framework/bounded_format.h"
+
+std::unique_ptr<char[]> readTextFile(const char* path) {
+  if (path == nullptr) return nullptr;
+  std::FILE* file = std::fopen(path, "rt");
+  if (file == nullptr) return nullptr;
+  std::unique_ptr<char[]> text;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long size = std::ftell(file);
+    std::rewind(file);
+    if (size >= 1) {
+      text.reset(new char[static_cast<std::size_t>(size) + 1]);
+      std::size_t read = std::fread(text.get(), 1, static_cast<std::size_t>(size), file);
+      text[read] = '\0';  // right after the bytes read, never after stale ones
+    }
+  }
+  std::fclose(file);
+  return text;
+}
+
+bool formatShaderPaths(const char* workingDirectory, char (&shaderDirectory)[255], char (&vertexPath)[255],
+                       char (&fragmentPath)[255]) {
+  return boundedFormat(shaderDirectory, "%s/shaders", workingDirectory) &&
+         boundedFormat(vertexPath, "%s/%s", shaderDirectory, "shader.vert") &&
+         boundedFormat(fragmentPath, "%s/%s", shaderDirectory, "shader.frag");
+}

@@ -1,0 +1,169 @@
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <IL/il.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "colormap/arrow_texture.h"
+#include "colormap/background_texture.h"
+#include "colormap/input_handlers.h"
+#include "colormap/shader_program.h"
+#include "colormap/transfer_texture.h"
+#include "dataset/dataset.h"
+#include "framework/display_setup.h"
+#include "framework/display_window.h"
+#include "framework/framework.h"
+#include "framework/progress.h"
+#include "framework/render.h"
+#include "streamlines/compute_streamlines.h"
+
+namespace {
+
+void (*idlePump)() = nullptr;
+bool glutStarted = false;
+
+// GLUT's callbacks only forward.
+void displayCallback() { render(); }
+void motionCallback(int x, int y) { onMotion(x, y); }
+void idleCallback() {
+  render();
+  // The control panel handles what is pending between two frames, never during one.
+  if (idlePump != nullptr) idlePump();
+}
+void reshapeCallback(int width, int height) { reshape(width, height); }
+void keyboardCallback(unsigned char key, int, int) { onKeyboard(key); }
+void mouseCallback(int button, int state, int x, int y) { onMouse(button, state, x, y); }
+void passiveMotionCallback(int x, int y) { onPassiveMotion(x, y); }
+void specialCallback(int key, int, int) { onSpecialKey(key); }
+
+// Time steps the display can show: what the dataset stored, within the 200 texture slots.
+int showableTimeSteps(const Dataset* dataset) {
+  if (dataset == nullptr || !dataset->grid.hasVertices()) return 0;
+  return std::clamp(std::min(dataset->stepCount, dataset->storedSteps()), 0, kMaxTimeSteps);
+}
+
+}  // namespace
+
+bool initGlut() {
+  if (glutStarted) return true;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    std::fprintf(stderr, "tarnix: no display for the display window (DISPLAY is not set)\n");
+    return false;
+  }
+  // freeglut wants an initialisation before the first window; the program passes it no options.
+  char name[] = "tarnix";
+  char* argv[] = {name, nullptr};
+  int argc = 1;
+  glutInit(&argc, argv);
+  // Closing the display window ends the process through exit(), so the Framework's teardown runs.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
+  glutStarted = true;
+  return true;
+}
+
+int createDisplayWindow() {
+  framework.displayReady = true;
+  std::cout << "- Initializing GLUT ..." << std::endl;
+  if (!initGlut()) return 1;
+  glutInitWindowSize(framework.windowWidth, framework.windowHeight);
+  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+  framework.windowId = glutCreateWindow("Display Window");
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glShadeModel(GL_FLAT);
+  glLoadIdentity();
+
+  glutDisplayFunc(displayCallback);
+  glutMotionFunc(motionCallback);
+  glutIdleFunc(idleCallback);
+  glutReshapeFunc(reshapeCallback);
+  glutKeyboardFunc(keyboardCallback);
+  glutMouseFunc(mouseCallback);
+  glutPassiveMotionFunc(passiveMotionCallback);
+  glutSpecialFunc(specialCallback);
+
+  setUpShaders();
+  framework.arrowTexture = loadArrowTexture();
+
+  std::cout << "- Initializing GLEW ..." << std::endl;
+  framework.log("- Initializing GLEW ...");
+  GLenum glewStatus = glewInit();
+  if (glewStatus != GLEW_OK) {
+    std::cerr << "Error initializing GLEW: " << reinterpret_cast<const char*>(glewGetErrorString(glewStatus))
+              << std::endl;
+    return 1;
+  }
+  std::cout << "- GLEW initialized." << std::endl << std::endl;
+
+  std::cout << "- Initializing DevIL ..." << std::endl;
+  framework.log("- Initializing DevIL ...");
+  ilInit();
+  if (ilGetError() != IL_NO_ERROR) {
+    std::cerr << "Error initializing DevIL" << std::endl;
+    framework.log("Error initializing DevIL");
+    return 1;
+  }
+  // glReadPixels delivers the bottom row first; DevIL takes it as the bottom row of the image.
+  ilEnable(IL_ORIGIN_SET);
+  ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+  std::cout << "- DevIL initialized." << std::endl << std::endl;
+  framework.log("- DevIL initialized.");
+  return 0;
+}
+
+int initDisplayWindow() {
+  if (createDisplayWindow() != 0) return 1;
+  recompute();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glutSwapBuffers();
+  glutMainLoop();
+  return 0;
+}
+
+void recompute() {
+  if (framework.windowId != 0) glutSetWindow(framework.windowId);
+  Dataset* dataset = framework.dataset.get();
+  framework.timeStepCount = showableTimeSteps(dataset);
+  if (framework.currentTimeStep < 1 || framework.currentTimeStep > framework.timeStepCount) {
+    framework.currentTimeStep = 1;
+  }
+
+  bool built = true;
+  for (int i = 0; i < framework.timeStepCount; ++i) {
+    if (built) {
+      built = framework.equidistantGrid ? buildEquidistantBackground(i) : buildResampledBackground(i);
+    }
+    if (!built) {
+      // The size is the same for every step: none gets a texture, and none keeps an older one.
+      for (unsigned int* slot : {&framework.pressureTextures[i], &framework.temperatureTextures[i]}) {
+        if (*slot != 0) glDeleteTextures(1, slot);
+        *slot = 0;
+      }
+    }
+    reportProgress("Building background textures", i + 1, framework.timeStepCount);
+  }
+
+  computeStreamlines();
+  framework.log("Streamlines calculated!");
+  glShadeModel(GL_SMOOTH);
+  buildColorTexture();
+  opaqueAlphaTexture();
+}
+
+void reshape(int width, int height) {
+  framework.windowWidth = width;
+  framework.windowHeight = height == 0 ? 1 : height;
+  glViewport(0, 0, width, framework.windowHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const float aspect = static_cast<float>(width) / static_cast<float>(framework.windowHeight);
+  gluPerspective(45.0, aspect, 1.0, 1000.0);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void setIdlePump(void (*pump)()) { idlePump = pump; }
