@@ -1,7 +1,36 @@
 #include "colormap/input_handlers.h"
 
-void onMouse(int, int, int, int) {}
-void onMotion(int, int) {}
-void onPassiveMotion(int, int) {}
-void onKeyboard(unsigned char) {}
-void onSpecialKey(int) {}
+#include <GL/freeglut.h>
+
+#include "colormap/interaction.h"
+#include "colormap/screenshot.h"
+#include "colormap/transfer_function.h"
+
+// The GLUT side of the display window's input: the effects on the Framework are worked out in
+// colormap/interaction.cpp; here the transfer-function textures are rebuilt, screenshots taken
+// and a redraw requested.
+
+namespace {
+
+void apply(const InputEffect& effect) {
+  if (effect.colorPointsChanged) sortColorPoints();
+  if (effect.alphaPointsChanged) sortAlphaPoints();
+  if (effect.screenshot) saveScreenshot();
+  if (effect.colorPointsChanged || effect.alphaPointsChanged || effect.viewChanged) glutPostRedisplay();
+}
+
+}  // namespace
+
+void onMouse(int button, int state, int x, int y) { apply(mouseEvent(framework, button, state, x, y)); }
+
+void onMotion(int x, int y) { apply(motionEvent(framework, x, y)); }
+
+void onPassiveMotion(int x, int y) { apply(passiveMotionEvent(framework, x, y)); }
+
+void onKeyboard(unsigned char key) {
+  // Only Ctrl+G looks at the modifiers, and glutGetModifiers may be asked only inside a callback.
+  const bool ctrl = key == kCtrlG && (glutGetModifiers() & GLUT_ACTIVE_CTRL) != 0;
+  apply(keyEvent(framework, key, ctrl));
+}
+
+void onSpecialKey(int key) { apply(specialKeyEvent(framework, key)); }
