@@ -1,0 +1,295 @@
+// Evenly spaced placement: the proximity cells anchored at the domain box, the self-approach
+// test, the widths, tracing both ways, placement in uniform flow and in solid-body rotation,
+// the spacing checks and the point bound.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "streamlines/domain.h"
+#include "streamlines/evenly_spaced.h"
+#include "streamlines/proximity_grid.h"
+#include "streamlines/tracer.h"
+#include "tests/streamlines/memory_dataset.h"
+
+namespace {
+
+DomainBox makeBox(float xmin, float xmax, float ymin, float ymax) {
+  DomainBox box;
+  box.xmin = xmin;
+  box.xmax = xmax;
+  box.ymin = ymin;
+  box.ymax = ymax;
+  return box;
+}
+
+TEST(CellIndexOf, CellsCoverTheDomainBoxWherever_ItLies) {
+  struct Case {
+    const char* name;
+    DomainBox box;
+    float x, y;
+    int column, row;
+  };
+  const DomainBox origin = makeBox(0, 10, 0, 10);
+  const DomainBox shifted = makeBox(100, 130, -10, 20);  // cells 1 x 1
+  const DomainBox narrow = makeBox(0.2f, 0.8f, 0, 0.3f);  // narrower than 1: no integer truncation
+  const Case cases[] = {
+      {"corner", origin, 0, 0, 0, 0},
+      {"second column", origin, 0.34f, 0.1f, 1, 0},
+      {"far corner", origin, 10, 10, 29, 29},
+      {"just inside the far border", origin, 9.99f, 5.01f, 29, 15},
+      {"fractional box size", makeBox(0, 10.5f, 0, 7.5f), 10.45f, 7.4f, 29, 29},
+      {"shifted corner", shifted, 100.5f, -9.5f, 0, 0},
+      {"shifted middle", shifted, 115.5f, 5.5f, 15, 15},
+      {"shifted far corner", shifted, 129.9f, 19.9f, 29, 29},
+      {"narrow box", narrow, 0.51f, 0.151f, 15, 15},
+      {"left of the box", origin, -1, 5, 0, 15},
+      {"above the box", origin, 5, 12, 15, 29},
+      {"box without width", makeBox(3, 3, 0, 10), 3, 5, 0, 15},
+      {"NaN", origin, std::nanf(""), 5, 0, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cellIndexOf(c.x, c.y, c.box), c.row * 30 + c.column);
+  }
+}
+
+TEST(ApproachesItself, SkipsTheNewestPointsOnTheSideBeingExtended) {
+  // Ten points 0.25 apart on the x axis; dtest 0.5 and h 0.25 skip the 3 newest points.
+  Streamline line;
+  for (int i = 0; i < 10; ++i) line.points.push_back(Point3{0.25f * i, 0, 0});
+  struct Case {
+    const char* name;
+    int direction;
+    float x, y;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"forward, exactly dtest from the newest visited point", +1, 2.0f, 0, false},
+      {"forward, just closer", +1, 1.99f, 0, true},
+      {"forward, near the newest points only", +1, 2.3f, 0.1f, false},
+      {"forward, back near the start", +1, 0.1f, 0.3f, true},
+      {"backward, exactly dtest", -1, 0.25f, 0, false},
+      {"backward, just closer", -1, 0.26f, 0, true},
+      {"backward, near the front only", -1, -0.1f, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(approachesItself(line, c.direction, 0.5f, 0.25f, c.x, c.y, 0), c.expected);
+  }
+  // A line no longer than the skipped part never approaches itself.
+  line.points.resize(3);
+  EXPECT_FALSE(approachesItself(line, +1, 0.5f, 0.25f, 0, 0, 0));
+  EXPECT_FALSE(approachesItself(line, +1, 1e30f, 1e-30f, 0, 0, 0));
+}
+
+TEST(TaperingWidth, FourFromDsepOnFallingToZeroAtDtest) {
+  struct Case {
+    float minDistance, dtest, dsep, width;
+  };
+  const Case cases[] = {
+      {kNoDistance, 0.5f, 0.6f, 4.0f},  // nothing near
+      {0.6f, 0.5f, 0.6f, 4.0f},         {0.9f, 0.5f, 0.6f, 4.0f},  {0.5f, 0.5f, 0.6f, 0.0f},
+      {0.55f, 0.5f, 0.6f, 2.0f},        {0.5f, 0.5f, 0.5f, 4.0f},  // dtest = dsep: always 4
+      {0.3f, 0.2f, 0.6f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minDistance);
+    EXPECT_NEAR(taperingWidth(c.minDistance, c.dtest, c.dsep), c.width, 1e-5f);
+  }
+}
+
+class EvenlySpaced : public ::testing::Test {
+protected:
+  void useField(int n, float size, const VertexVelocity& velocity) {
+    dataset = makeMemoryDataset(n, n, 1, rectilinear(n, n, 0, size, 0, size), velocity);
+    dataset->selectTimeStep(0);
+    box = domainBox(dataset->grid);
+  }
+  std::unique_ptr<Dataset> dataset;
+  DomainBox box;
+};
+
+TEST_F(EvenlySpaced, LineInUniformFlowHas50PointsEachWayAndWidth4) {
+  useField(21, 20, uniformVelocity(1, 0));
+  StreamlineSet set(dataset.get());
+  const Streamline* line = traceBothWays(set, box, Point3{10, 10, 0}, kStreamlineStep, 0.5f, 0.6f);
+  ASSERT_EQ(line->points.size(), 101u);
+  EXPECT_EQ(line->points[50].x, 10.0f);
+  EXPECT_NEAR(line->points.front().x, 8.0f, 1e-4f);
+  EXPECT_NEAR(line->points.back().x, 12.0f, 1e-4f);
+  ASSERT_EQ(line->widths.size(), 100u);
+  for (float w : line->widths) EXPECT_EQ(w, 4.0f);
+  ASSERT_EQ(line->cellIndices.size(), 101u);
+  std::size_t inGrid = 0;
+  for (std::size_t k = 0; k < 101; ++k) {
+    EXPECT_EQ(line->cellIndices[k], cellIndexOf(line->points[k].x, line->points[k].y, box));
+  }
+  for (const auto& cell : set.cells) inGrid += cell.size();
+  EXPECT_EQ(inGrid, 101u);
+  EXPECT_TRUE(set.lines.empty());  // tracing alone accepts nothing
+}
+
+TEST_F(EvenlySpaced, WidthFollowsTheFreeSpaceAndAPointAtExactlyDtestIsKept) {
+  useField(21, 20, uniformVelocity(1, 0));
+  StreamlineSet set(dataset.get());
+  // An obstacle exactly dtest above the first forward point.
+  const float firstX = 10.0f + kStreamlineStep;
+  const Point3 obstacle{firstX, 10.5f, 0};
+  set.cells[cellIndexOf(obstacle.x, obstacle.y, box)].push_back(obstacle);
+  const Streamline* line = traceBothWays(set, box, Point3{10, 10, 0}, kStreamlineStep, 0.5f, 0.6f);
+  ASSERT_EQ(line->points.size(), 101u);
+  // Forward widths belong to points[j + 1]: the first forward point is at dtest, so width 0.
+  EXPECT_EQ(line->points[51].x, firstX);
+  EXPECT_EQ(line->widths[50], 0.0f);
+  const float next = std::hypot(kStreamlineStep, 0.5f);
+  EXPECT_NEAR(line->widths[51], 4.0f * (next - 0.5f) / 0.1f, 1e-3f);
+  // Backward widths belong to points[j]; the first backward point is 0.08 along from the obstacle.
+  EXPECT_NEAR(line->widths[49], 4.0f * (std::hypot(2 * kStreamlineStep, 0.5f) - 0.5f) / 0.1f, 1e-3f);
+  EXPECT_EQ(line->widths[0], 4.0f);
+  EXPECT_EQ(line->widths[99], 4.0f);
+}
+
+TEST_F(EvenlySpaced, UniformFlowGivesParallelLinesDsepApartWithTheFirstOnce) {
+  useField(41, 10, uniformVelocity(1, 0));
+  StreamlineSet set(dataset.get());
+  const PlacementResult result = placeEvenlySpaced(set, Point3{5, 5, 0}, 0.3f, 0.4f, kStreamlineStep);
+  EXPECT_FALSE(result.reachedPointLimit);
+  EXPECT_TRUE(set.queue.empty());
+  ASSERT_GT(set.lines.size(), 20u);
+  EXPECT_EQ(set.lines[0], set.owned[0].get());
+  std::set<const Streamline*> distinct(set.lines.begin(), set.lines.end());
+  EXPECT_EQ(distinct.size(), set.lines.size()) << "a line stands twice in lines";
+  // When both sides of the first point are free, the second line starts on the right of the
+  // flow: for flow along +x that is above.
+  EXPECT_NEAR(set.owned[1]->points[0].y, 5.4f, 1e-4f);
+  long points = 0;
+  for (const auto& line : set.owned) points += static_cast<long>(line->points.size());
+  EXPECT_EQ(result.points, points);
+  for (const Streamline* line : set.lines) {
+    ASSERT_GT(line->points.size(), 1u);
+    for (const Point3& p : line->points) EXPECT_EQ(p.y, line->points[0].y);  // flow is along x
+  }
+  // Rows are taken 0.4 apart from y = 5: the lines that reach across the box fill it.
+  std::set<float> rows;
+  for (const Streamline* line : set.lines) rows.insert(std::round(line->points[0].y * 10.0f) / 10.0f);
+  for (float y = 0.2f; y < 9.9f; y += 0.4f) EXPECT_EQ(rows.count(std::round(y * 10.0f) / 10.0f), 1u) << y;
+}
+
+// Smallest distance between points of two different lines of the set.
+float closestApproach(const StreamlineSet& set, std::size_t& lineA, std::size_t& lineB) {
+  float best = kNoDistance;
+  for (std::size_t a = 0; a < set.lines.size(); ++a) {
+    for (std::size_t b = a + 1; b < set.lines.size(); ++b) {
+      for (const Point3& p : set.lines[a]->points) {
+        for (const Point3& q : set.lines[b]->points) {
+          const float d = pointDistance(p.x, p.y, p.z, q);
+          if (d < best) {
+            best = d;
+            lineA = a;
+            lineB = b;
+          }
+        }
+      }
+    }
+  }
+  return best;
+}
+
+TEST(EvenlySpacedRotation, ClosedLinesThatKeepDtestFromEachOtherWhereverTheBoxLies) {
+  // Solid-body rotation on a 20 x 20 box: cells of 0.67 are wider than dtest, so the 3 x 3
+  // cells see every point within dtest. The box is placed at the origin, around it (where cells
+  // anchored at the origin would fold half the points into cell 0) and far from it.
+  const int n = 80;  // even: no vertex sits on the centre, so the first line has a direction
+  const float corners[][2] = {{0, 0}, {-10, -10}, {100.3f, -50.7f}};
+  for (const auto& corner : corners) {
+    const float x0 = corner[0], y0 = corner[1];
+    SCOPED_TRACE(testing::Message() << "box from " << x0 << ", " << y0);
+    auto dataset = makeMemoryDataset(n, n, 1, rectilinear(n, n, x0, x0 + 20, y0, y0 + 20),
+                                     [=](int, int i, int j, float& u, float& v, float& w) {
+                                       const float x = 20.0f * i / (n - 1) - 10.0f;
+                                       const float y = 20.0f * j / (n - 1) - 10.0f;
+                                       u = -y;
+                                       v = x;
+                                       w = 0;
+                                     });
+    dataset->selectTimeStep(0);
+    const float cx = x0 + 10, cy = y0 + 10;
+    const float dtest = 0.5f, dsep = 0.6f;
+    StreamlineSet set(dataset.get());
+    placeEvenlySpaced(set, Point3{cx, cy, 0}, dtest, dsep, kStreamlineStep);
+    ASSERT_GT(set.lines.size(), 200u);
+    std::size_t a = 0, b = 0;
+    EXPECT_GE(closestApproach(set, a, b), dtest) << "lines " << a << " and " << b;
+    int closed = 0;
+    for (const Streamline* line : set.lines) {
+      float radius = 0;
+      for (const Point3& r : line->points) radius = std::max(radius, std::hypot(r.x - cx, r.y - cy));
+      // A circle short enough for 100 steps closes: its two heads meet.
+      if (2.0f * 3.14159265f * radius < 3.5f) {
+        ++closed;
+        const Point3& p = line->points.front();
+        EXPECT_LT(pointDistance(p.x, p.y, p.z, line->points.back()), dtest + 2 * kStreamlineStep) << radius;
+      }
+    }
+    EXPECT_GE(closed, 1);
+  }
+}
+
+TEST_F(EvenlySpaced, StillCentreGivesOneSinglePointLineAndEnds) {
+  useField(21, 20, uniformVelocity(0, 0));
+  StreamlineSet set(dataset.get());
+  const PlacementResult result = placeEvenlySpaced(set, Point3{10, 10, 0}, 0.5f, 0.6f, kStreamlineStep);
+  EXPECT_EQ(result.points, 1);
+  ASSERT_EQ(set.lines.size(), 1u);
+  EXPECT_EQ(set.lines[0]->points.size(), 1u);
+  EXPECT_TRUE(set.lines[0]->widths.empty());
+}
+
+TEST_F(EvenlySpaced, PlacementStopsAtThePointBound) {
+  useField(41, 10, uniformVelocity(1, 0.3f));
+  StreamlineSet set(dataset.get());
+  const PlacementResult result = placeEvenlySpaced(set, Point3{5, 5, 0}, 0.05f, 0.05f, kStreamlineStep, 2000);
+  EXPECT_TRUE(result.reachedPointLimit);
+  EXPECT_GE(result.points, 2000);
+  EXPECT_LE(result.points, 2000 + 101);
+  EXPECT_TRUE(set.queue.empty());
+}
+
+TEST(CheckSpacing, RefusesValuesThatCannotPlaceLines) {
+  const DomainBox box = makeBox(0, 20, 0, 10);
+  struct Case {
+    const char* name;
+    float dsep, dtest;
+    bool ok;
+    const char* mention;
+  };
+  const Case cases[] = {
+      {"defaults", 0.6f, 0.5f, true, ""},
+      {"dtest equal to dsep", 0.4f, 0.4f, true, ""},
+      {"dsep zero", 0.0f, 0.0f, false, "dsep must be above 0"},
+      {"dsep negative", -0.6f, 0.5f, false, "dsep must be above 0"},
+      {"dsep NaN", std::nanf(""), 0.5f, false, "dsep must be above 0"},
+      {"dsep infinite", INFINITY, 0.5f, false, "dsep must be above 0"},
+      {"dtest zero", 0.6f, 0.0f, false, "dtest must be above 0"},
+      {"dtest negative", 0.6f, -0.1f, false, "dtest must be above 0"},
+      {"dtest above dsep", 0.6f, 0.7f, false, "must not be larger than dsep"},
+      {"dsep tiny for the domain", 0.01f, 0.005f, false, "too small for a 20 x 10 domain"},
+      {"dsep small but enough", 0.03f, 0.02f, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason = "stale";
+    EXPECT_EQ(checkSpacing(c.dsep, c.dtest, box, reason), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(reason.empty());
+    } else {
+      EXPECT_NE(reason.find(c.mention), std::string::npos) << reason;
+      EXPECT_EQ(reason.find('\n'), std::string::npos);
+      EXPECT_EQ(reason.rfind("Evenly spaced streamlines not placed: ", 0), 0u) << reason;
+    }
+  }
+}
+
+}  // namespace
