@@ -99,5 +99,12 @@ void setUpShaders() {
   }
   framework.shaderProgram = new ShaderProgram(vertexPath, fragmentPath);
   framework.shaderProgram->compile();
-  if (framework.shaderProgram->usable) glUseProgramObjectARB(framework.shaderProgram->program);
+  if (!framework.shaderProgram->usable) return;
+  glUseProgramObjectARB(framework.shaderProgram->program);
+  // Every sampler gets its unit now, not only when its texture is first built: samplers of
+  // different types left on the same unit (all start at 0) make every draw call fail.
+  framework.shaderProgram->setSampler("background", 0);
+  framework.shaderProgram->setSampler("tex", 1);
+  framework.shaderProgram->setSampler("rgb_texture", 2);
+  framework.shaderProgram->setSampler("rgb2_texture", 3);
 }

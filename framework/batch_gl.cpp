@@ -1,8 +1,104 @@
-#include <cstdio>
+#include <GL/freeglut.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "colormap/screenshot.h"
+#include "dataset/dataset.h"
+#include "dataset/loader.h"
+#include "framework/display_setup.h"
+#include "framework/display_window.h"
+#include "framework/framework.h"
+#include "framework/render.h"
 #include "framework/run_modes.h"
 
-int runBatch(const CommandLine&) {
-  std::fprintf(stderr, "tarnix: batch mode is not built yet\n");
-  return 3;
+namespace {
+
+bool isDirectory(const char* path) {
+  struct stat info;
+  return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether `file` can be created or replaced: its directory must be writable, and an existing
+// file itself too. On false, `reason` says why.
+bool screenshotWritable(const std::string& file, std::string& reason) {
+  const std::string::size_type slash = file.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  if (!isDirectory(directory.c_str())) {
+    reason = "no directory " + directory;
+    return false;
+  }
+  if (isDirectory(file.c_str())) {
+    reason = "it is a directory";
+    return false;
+  }
+  const bool exists = ::access(file.c_str(), F_OK) == 0;
+  if (::access(exists ? file.c_str() : directory.c_str(), W_OK) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Frames are drawn by the batch loop only; an expose event must not draw one more.
+void noDisplay() {}
+
+}  // namespace
+
+int runBatch(const CommandLine& commandLine) {
+  const std::string& name = commandLine.load;
+  char path[kPathBufferSize];
+  if (!formatDatasetPath(name.c_str(), path)) {
+    std::fprintf(stderr, "tarnix: the dataset name '%s' is too long\n", name.c_str());
+    return 1;
+  }
+  if (!isDirectory(path)) {
+    std::fprintf(stderr, "tarnix: no dataset '%s' (no directory %s)\n", name.c_str(), path);
+    return 1;
+  }
+  std::string reason;
+  if (!commandLine.screenshot.empty() && !screenshotWritable(commandLine.screenshot, reason)) {
+    std::fprintf(stderr, "tarnix: cannot write the screenshot '%s': %s\n", commandLine.screenshot.c_str(),
+                 reason.c_str());
+    return 1;
+  }
+
+  framework.loadDataset(path);
+  if (framework.dataset == nullptr || framework.dataset->stepCount < 1) {
+    std::fprintf(stderr, "tarnix: the dataset '%s' has no time step that could be read\n", name.c_str());
+    return 1;
+  }
+
+  if (createDisplayWindow() != 0) {
+    std::fprintf(stderr, "tarnix: the display window could not be set up\n");
+    return 1;
+  }
+  glutDisplayFunc(noDisplay);
+  reshape(framework.windowWidth, framework.windowHeight);
+  recompute();
+
+  // One time step per frame while animate is on: frame k shows step ((k - 1) mod count) + 1 of
+  // the step it started from, whatever the machine's speed.
+  setFrameStepAnimation(true);
+  for (int frame = 0; frame < commandLine.frames; ++frame) {
+    glutMainLoopEvent();  // the window's own events, such as its real size
+    render();
+  }
+  std::printf("\n");
+
+  int status = 0;
+  if (!commandLine.screenshot.empty()) {
+    if (saveScreenshotTo(commandLine.screenshot.c_str(), true)) {
+      std::printf("- Screenshot saved to '%s'.\n", commandLine.screenshot.c_str());
+    } else {
+      std::fprintf(stderr, "tarnix: cannot write the screenshot '%s'\n", commandLine.screenshot.c_str());
+      status = 1;
+    }
+  }
+  glutDestroyWindow(framework.windowId);
+  return status;
 }

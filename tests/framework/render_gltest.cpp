@@ -1,0 +1,182 @@
+// Frames of the display window read back from the back buffer: the background through the
+// transfer functions, the channel switch, the animation over time steps and the guards for
+// loads the display cannot show in full.
+
+#include <string>
+
+#include "colormap/transfer_texture.h"
+#include "dataset/dataset.h"
+#include "tests/framework/display_fixture.h"
+
+namespace {
+
+using RenderGlTest = DisplayFixture;
+
+TEST_F(RenderGlTest, PressureRisingWithXFadesFromWhiteOnTheLeftToBlackOnTheRight) {
+  load("ramp", rampSpec());
+  const auto frame = readFrame();
+
+  // Data x grows to the right of the window.
+  EXPECT_LT(project(0, 2.5f, 5, 2.5f).first + 200, project(10, 2.5f, 5, 2.5f).first);
+  const Rgb left = at(frame, 0.3f, 2.5f);
+  const Rgb right = at(frame, 9.7f, 2.5f);
+  EXPECT_GT(left.brightest(), 225);
+  EXPECT_LT(right.brightest(), 30);
+  // Grey all along, falling steadily from left to right.
+  int previous = 256;
+  for (float x = 0.5f; x < 10.0f; x += 1.0f) {
+    SCOPED_TRACE(testing::Message() << "x = " << x);
+    const Rgb c = at(frame, x, 2.5f);
+    EXPECT_NEAR(c.r, c.g, 2);
+    EXPECT_NEAR(c.r, c.b, 2);
+    EXPECT_LT(c.r, previous);
+    previous = c.r;
+    EXPECT_NEAR(c.r, 255.0 * (1.0 - x / 10.0), 20);
+  }
+  // Pressure does not change along y.
+  EXPECT_NEAR(at(frame, 5, 0.5f).r, at(frame, 5, 4.5f).r, 4);
+  // Outside the domain the window stays black.
+  EXPECT_EQ(at(frame, 5, 8).brightest(), 0);
+}
+
+TEST_F(RenderGlTest, ChannelThirtyShowsTemperatureAndFortyPressure) {
+  load("channels", rampSpec());
+  framework.backgroundChannel = 30;
+  auto frame = readFrame();
+  // Temperature is y: white at the bottom, dark at the top, the same across x.
+  EXPECT_GT(at(frame, 5, 0.2f).r, 225);
+  EXPECT_LT(at(frame, 5, 4.8f).r, 30);
+  EXPECT_NEAR(at(frame, 1, 2.5f).r, at(frame, 9, 2.5f).r, 4);
+
+  framework.backgroundChannel = 40;
+  frame = readFrame();
+  EXPECT_NEAR(at(frame, 5, 0.2f).r, at(frame, 5, 4.8f).r, 4);
+  EXPECT_GT(at(frame, 0.3f, 2.5f).r, 225);
+}
+
+TEST_F(RenderGlTest, AnEditedColourPointChangesThePictureAfterSorting) {
+  load("colour", rampSpec());
+  const Rgb before = at(readFrame(), 5, 2.5f);
+  EXPECT_NEAR(before.r, before.g, 2);
+
+  framework.colorPoints.push_back({255, 0, 0, 255, 50});
+  framework.colorPoints.push_back({0, 0, 255, 255, 10});
+  sortColorPoints();
+  ASSERT_EQ(framework.colorPoints.size(), 2u);
+  EXPECT_EQ(framework.colorPoints[0].position, 10);
+
+  const auto frame = readFrame();
+  const Rgb middle = at(frame, 5, 2.5f);  // value 0.5: the red point
+  EXPECT_GT(middle.r, 220);
+  EXPECT_LT(middle.g, 35);
+  EXPECT_LT(middle.b, 35);
+  const Rgb tenth = at(frame, 1, 2.5f);  // value 0.1: the blue point
+  EXPECT_GT(tenth.b, 200);
+  EXPECT_LT(tenth.r, 60);
+}
+
+TEST_F(RenderGlTest, AlphaPointsSetHowStronglyEachValueRangeShows) {
+  load("alpha", rampSpec());
+  // Before any alpha point the colour map shows at full strength.
+  EXPECT_GT(at(readFrame(), 0.3f, 2.5f).r, 225);
+
+  framework.alphaPoints.push_back({255, 255, 255, 255, 30});
+  sortAlphaPoints();
+  auto frame = readFrame();
+  // Opacity rises from 0 at value 0 to 1 at value 0.3, then falls to 0 at value 1.
+  EXPECT_LT(at(frame, 0.1f, 2.5f).r, 20);
+  EXPECT_NEAR(at(frame, 3, 2.5f).r, 255 * 0.7, 20);
+  EXPECT_NEAR(at(frame, 6.5f, 2.5f).r, 255 * 0.35 * 0.5, 20);
+
+  // Every alpha point deleted: full strength again.
+  framework.alphaPoints.clear();
+  sortAlphaPoints();
+  EXPECT_GT(at(readFrame(), 0.3f, 2.5f).r, 225);
+}
+
+TEST_F(RenderGlTest, AnimationOverThreeStepsShowsOneTwoThreeOne) {
+  load("steps", rampSpec(3));
+  ASSERT_EQ(framework.timeStepCount, 3);
+  framework.animate = true;
+  setFrameStepAnimation(true);
+  std::vector<int> shown;
+  for (int frame = 0; frame < 5; ++frame) {
+    render();
+    shown.push_back(framework.currentTimeStep);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 1, 2}));
+
+  // Timed: nothing moves within animationSpeed, and nothing at all with animate off.
+  setFrameStepAnimation(false);
+  framework.animationSpeed = 1000.0f;
+  render();
+  render();
+  EXPECT_EQ(framework.currentTimeStep, 2);
+  framework.animationSpeed = 0.0f;
+  framework.animate = false;
+  render();
+  EXPECT_EQ(framework.currentTimeStep, 2);
+  framework.animate = true;
+  render();
+  EXPECT_EQ(framework.currentTimeStep, 3);
+  EXPECT_GT(framework.fps, 0.0);
+}
+
+TEST_F(RenderGlTest, ALoadWithoutTimeStepsDrawsAnEmptyDomain) {
+  load("full", rampSpec(2));
+  framework.currentTimeStep = 2;
+  DatasetSpec none = rampSpec(0);
+  none.headerSteps = 3;
+  load("none", none);
+  EXPECT_EQ(framework.timeStepCount, 0);
+  framework.animate = true;
+  setFrameStepAnimation(true);
+  render();
+  render();
+  const auto frame = readFrame();
+  EXPECT_EQ(at(frame, 5, 2.5f).brightest(), 0) << "no background of the earlier dataset";
+}
+
+TEST_F(RenderGlTest, AShorterDatasetBringsTheTimeStepBackIntoRange) {
+  load("long", rampSpec(3));
+  framework.currentTimeStep = 3;
+  load("short", rampSpec(1));
+  EXPECT_EQ(framework.currentTimeStep, 1);
+  EXPECT_GT(at(readFrame(), 0.3f, 2.5f).r, 225);
+}
+
+TEST_F(RenderGlTest, ABackgroundLargerThanTheGlAllowsIsRefusedAndTheDisplayRuns) {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  ASSERT_GT(largest, 0);
+  load("normal", rampSpec());
+  ASSERT_NE(framework.pressureTextures[0], 0u);
+
+  framework.textureWidth = largest + 1;
+  testing::internal::CaptureStderr();
+  load("huge", rampSpec());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Background textures not built: background size " + std::to_string(largest + 1)),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(framework.pressureTextures[0], 0u);
+  EXPECT_EQ(framework.temperatureTextures[0], 0u);
+  const auto frame = readFrame();
+  EXPECT_EQ(at(frame, 5, 2.5f).brightest(), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderGlTest, AConstantChannelShowsItsLowestColourNotNaN) {
+  DatasetSpec flat = rampSpec();
+  flat.record = [](int, int, int, float* r) {
+    r[0] = 1.0f;
+    r[1] = r[2] = 0.0f;
+    r[3] = 7.0f;
+    r[4] = 7.0f;
+  };
+  load("flat", flat);
+  const auto frame = readFrame();
+  for (float x : {1.0f, 5.0f, 9.0f}) EXPECT_GT(at(frame, x, 2.5f).r, 250) << "x = " << x;
+}
+
+}  // namespace
