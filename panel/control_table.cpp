@@ -1,0 +1,299 @@
+#include "panel/control_table.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using K = ControlKind;
+using E = Effect;
+
+ControlSpec base(int id, ControlKind kind, const char* text, DialogRect rect, bool groupStart = false) {
+  ControlSpec spec{};
+  spec.id = id;
+  spec.kind = kind;
+  spec.text = text;
+  spec.rect = rect;
+  spec.groupStart = groupStart;
+  spec.effect = E::None;
+  spec.flag = nullptr;
+  spec.intField = nullptr;
+  spec.floatField = nullptr;
+  spec.onValue = kKeep;
+  spec.offValue = kKeep;
+  spec.percent = false;
+  spec.low = 0;
+  spec.high = 0;
+  spec.limit = CountLimit::None;
+  return spec;
+}
+
+ControlSpec frame(int id, const char* text, DialogRect rect) { return base(id, K::GroupBox, text, rect); }
+
+ControlSpec label(const char* text, DialogRect rect) { return base(0, K::Label, text, rect, true); }
+
+ControlSpec button(int id, const char* text, DialogRect rect, Effect effect) {
+  ControlSpec spec = base(id, K::PushButton, text, rect);
+  spec.effect = effect;
+  return spec;
+}
+
+ControlSpec checkBox(int id, const char* text, DialogRect rect, bool Framework::*flag, const char* initial) {
+  ControlSpec spec = base(id, K::CheckBox, text, rect);
+  spec.effect = E::SetFlag;
+  spec.flag = flag;
+  spec.initial = initial;
+  return spec;
+}
+
+ControlSpec radio(int id, const char* text, DialogRect rect, int group, int Framework::*field, int onValue,
+                  int offValue, const char* initial, bool groupStart = false) {
+  ControlSpec spec = base(id, K::RadioButton, text, rect, groupStart);
+  spec.radioGroup = group;
+  spec.effect = E::SetChoice;
+  spec.intField = field;
+  spec.onValue = onValue;
+  spec.offValue = offValue;
+  spec.initial = initial;
+  return spec;
+}
+
+ControlSpec trackbar(int id, DialogRect rect, float Framework::*field, bool percent, int high, const char* initial) {
+  ControlSpec spec = base(id, K::Trackbar, "", rect);
+  spec.effect = E::SetPosition;
+  spec.floatField = field;
+  spec.percent = percent;
+  spec.low = 1;
+  spec.high = high;
+  spec.initial = initial;
+  return spec;
+}
+
+ControlSpec countEdit(int id, DialogRect rect, int Framework::*field, CountLimit limit, const char* initial) {
+  ControlSpec spec = base(id, K::DigitsEdit, "", rect);
+  spec.effect = E::SetCount;
+  spec.intField = field;
+  spec.limit = limit;
+  spec.initial = initial;
+  return spec;
+}
+
+ControlSpec sizeEdit(int id, DialogRect rect, int Framework::*field, const char* initial) {
+  ControlSpec spec = base(id, K::DigitsEdit, "", rect);
+  spec.effect = E::ReadByApply;
+  spec.intField = field;
+  spec.initial = initial;
+  return spec;
+}
+
+std::vector<ControlSpec> buildTable() {
+  using F = Framework;
+  ControlSpec dsepEdit = base(1062, K::DecimalEdit, "", {323, 285, 30, 14});
+  dsepEdit.effect = E::ReadByCalculate;
+  dsepEdit.floatField = &F::dsep;
+  dsepEdit.initial = "0.6";
+  // The dtest trackbar holds dtest as a percentage of dsep.
+  ControlSpec dtestBar = trackbar(1063, {320, 301, 37, 12}, &F::dtest, true, 100, "83");
+  dtestBar.effect = E::ReadByCalculate;
+  ControlSpec progress = base(0, K::ProgressBar, "", {259, 346, 128, 13});
+
+  return {
+      button(2, "Close", {394, 367, 50, 16}, E::Close),
+      frame(1007, "load dataset", {7, 6, 240, 94}),
+      label("Datasets:", {14, 22, 37, 11}),
+      button(1014, "Load", {99, 81, 52, 14}, E::Load),
+      base(1017, K::DatasetList, "", {55, 21, 182, 77}),
+      frame(1021, "Display Window", {7, 107, 240, 82}),
+      label("width:", {20, 126, 43, 14}),
+      label("height:", {20, 143, 43, 14}),
+      sizeEdit(1024, {67, 123, 35, 15}, &F::windowWidth, "800"),
+      sizeEdit(1025, {67, 140, 35, 15}, &F::windowHeight, "600"),
+      button(1026, "Apply", {29, 161, 58, 15}, E::Apply),
+      frame(1027, "Output", {7, 343, 240, 39}),
+      base(1028, K::OutputBox, "", {13, 350, 226, 26}),
+      checkBox(1016, "show frames per second", {123, 123, 93, 13}, &F::showFps, "1"),
+      trackbar(1036, {121, 159, 120, 13}, &F::zoom, false, 100, "1"),
+      label("Zoom:", {124, 147, 63, 11}),
+      frame(0, "Arrow-Plot", {7, 196, 239, 66}),
+      frame(0, "Animation", {7, 273, 239, 66}),
+      label("Speed:", {15, 307, 36, 12}),
+      trackbar(1045, {56, 307, 179, 13}, &F::animationSpeed, true, 100, "10"),
+      frame(0, "Background", {258, 6, 186, 68}),
+      checkBox(1046, "show background", {271, 20, 112, 13}, &F::showBackground, "0"),
+      checkBox(1047, "Enable Animation", {15, 284, 67, 11}, &F::animate, "1"),
+      frame(0, "Streamlines", {259, 76, 185, 264}),
+      radio(1050, "Euler", {297, 108, 74, 15}, 1, &F::integrator, 10, 20, "1"),
+      radio(1051, "Runge Kutta", {297, 124, 60, 15}, 1, &F::integrator, 20, 10, "0"),
+      radio(1052, "Evenly Spaced", {297, 141, 87, 13}, 1, &F::integrator, 30, kKeep, "0"),
+      trackbar(1059, {56, 236, 179, 13}, &F::arrowSize, false, 50, "20"),
+      checkBox(1053, "Show Arrows", {15, 213, 67, 13}, &F::showArrows, "1"),
+      checkBox(1054, "Show Streamlines", {271, 92, 108, 14}, &F::showStreamlines, "0"),
+      label("Arrowsize:", {15, 237, 39, 12}),
+      countEdit(1056, {212, 40, 25, 14}, &F::textureHeight, CountLimit::TextureSize, "250"),
+      label("Texturesize of the backgroundimages:", {14, 43, 153, 12}),
+      checkBox(1057, "Dataset contains an equidistant grid", {15, 58, 221, 14}, &F::equidistantGrid, "0"),
+      countEdit(1058, {174, 40, 25, 14}, &F::textureWidth, CountLimit::TextureSize, "250"),
+      label("X", {203, 43, 8, 10}),
+      radio(1065, "f1", {337, 170, 29, 14}, 2, &F::styleFunction, 100, kKeep, "0"),
+      radio(1067, "f2", {370, 170, 48, 13}, 2, &F::styleFunction, 101, kKeep, "1"),
+      radio(1048, "Pressure", {291, 36, 78, 15}, 3, &F::backgroundChannel, 40, kKeep, "1", true),
+      radio(1049, "Temperature", {291, 51, 78, 15}, 3, &F::backgroundChannel, 30, kKeep, "0"),
+      countEdit(1060, {158, 210, 21, 15}, &F::arrowCountX, CountLimit::ArrowCount, "10"),
+      label("Number of Arrows:", {91, 214, 65, 12}),
+      countEdit(1061, {190, 210, 21, 15}, &F::arrowCountY, CountLimit::ArrowCount, "10"),
+      label("X", {182, 212, 8, 13}),
+      dsepEdit,
+      dtestBar,
+      label("dsep:", {276, 285, 29, 12}),
+      label("dtest:", {276, 301, 29, 12}),
+      button(1064, "Calculate", {286, 317, 53, 15}, E::Calculate),
+      radio(1066, "texture generation", {312, 158, 77, 9}, 4, &F::streamlineStyle, 102, kKeep, "1"),
+      radio(1068, "tapering", {312, 185, 70, 15}, 4, &F::streamlineStyle, 103, kKeep, "0"),
+      radio(1069, "glyph mapping", {312, 207, 76, 9}, 4, &F::streamlineStyle, 104, kKeep, "0"),
+      radio(1070, "normal Lines", {312, 226, 51, 9}, 4, &F::streamlineStyle, 105, kKeep, "0"),
+      button(1071, "...", {373, 223, 22, 14}, E::ChooseColor),
+      trackbar(1072, {271, 266, 118, 13}, &F::streamlineAlpha, true, 100, "100"),
+      label("Properties for evenly spaced Streamlines:", {274, 249, 139, 11}),
+      progress,
+  };
+}
+
+std::string describeCount(const ControlSpec& spec) {
+  switch (spec.id) {
+    case 1058: return "Texture width";
+    case 1056: return "Texture height";
+    case 1060: return "Number of arrow columns";
+    case 1061: return "Number of arrow rows";
+    default: return "Value";
+  }
+}
+
+}  // namespace
+
+const std::vector<ControlSpec>& panelControls() {
+  static const std::vector<ControlSpec> table = buildTable();
+  return table;
+}
+
+const ControlSpec* findControl(int id) {
+  if (id == 0) return nullptr;
+  for (const ControlSpec& spec : panelControls()) {
+    if (spec.id == id) return &spec;
+  }
+  return nullptr;
+}
+
+ControlValue valueFromFramework(const Framework& fw, const ControlSpec& spec) {
+  ControlValue value;
+  switch (spec.effect) {
+    case E::SetFlag:
+      value.on = fw.*spec.flag;
+      break;
+    case E::SetChoice:
+      value.on = fw.*spec.intField == spec.onValue;
+      break;
+    case E::SetPosition:
+      value.position = spec.percent ? fractionAsPosition(fw.*spec.floatField, spec.low, spec.high)
+                                    : fractionAsPosition(fw.*spec.floatField / 100.0f, spec.low, spec.high);
+      break;
+    case E::SetCount:
+    case E::ReadByApply:
+      value.text = std::to_string(fw.*spec.intField);
+      break;
+    case E::ReadByCalculate:
+      if (spec.kind == K::Trackbar) {
+        float share = fw.dsep != 0.0f ? fw.dtest / fw.dsep : 0.0f;
+        value.position = fractionAsPosition(share, spec.low, spec.high);
+      } else {
+        value.text = formatDecimal(fw.*spec.floatField);
+      }
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
+std::string applyControl(Framework& fw, const ControlSpec& spec, const ControlValue& value,
+                         const DisplayLimits& limits) {
+  switch (spec.effect) {
+    case E::SetFlag:
+      fw.*spec.flag = value.on;
+      return "";
+    case E::SetChoice: {
+      int chosen = value.on ? spec.onValue : spec.offValue;
+      if (chosen != kKeep) fw.*spec.intField = chosen;
+      return "";
+    }
+    case E::SetPosition:
+      fw.*spec.floatField = spec.percent ? positionAsFraction(value.position) : positionAsValue(value.position);
+      return "";
+    case E::SetCount: {
+      int n = readInteger(value.text);
+      if (n == 0) return "";
+      int cap = 0;
+      const char* what = "";
+      if (spec.limit == CountLimit::TextureSize) {
+        cap = limits.maxTextureSize;
+        what = "the largest texture the display can hold";
+      } else if (spec.limit == CountLimit::ArrowCount) {
+        cap = limits.maxArrowCount;
+        what = "the arrow plot's limit";
+      }
+      if (n < 0 || (cap > 0 && n > cap)) {
+        std::string reason = n < 0 ? "is not a positive number" : "is above " + std::string(what) + " (" +
+                                                                        std::to_string(cap) + ")";
+        return describeCount(spec) + " " + std::to_string(n) + " " + reason + "; it stays " +
+               std::to_string(fw.*spec.intField) + ".";
+      }
+      fw.*spec.intField = n;
+      return "";
+    }
+    default:
+      return "";
+  }
+}
+
+bool applyWindowSize(Framework& fw, const std::string& widthText, const std::string& heightText,
+                     const DisplayLimits& limits, std::string& message) {
+  message.clear();
+  int w = readInteger(widthText);
+  int h = readInteger(heightText);
+  if (w == 0 || h == 0) return false;
+  bool tooWide = limits.maxWindowWidth > 0 && w > limits.maxWindowWidth;
+  bool tooHigh = limits.maxWindowHeight > 0 && h > limits.maxWindowHeight;
+  if (w < 0 || h < 0 || tooWide || tooHigh) {
+    message = "Window size " + std::to_string(w) + " x " + std::to_string(h);
+    if (w < 0 || h < 0) {
+      message += " is not a size";
+    } else {
+      message += " is larger than the display allows (" + std::to_string(limits.maxWindowWidth) + " x " +
+                 std::to_string(limits.maxWindowHeight) + ")";
+    }
+    message += "; the window stays " + std::to_string(fw.windowWidth) + " x " + std::to_string(fw.windowHeight) + ".";
+    return false;
+  }
+  fw.windowWidth = w;
+  fw.windowHeight = h;
+  return true;
+}
+
+bool storeDistances(Framework& fw, const std::string& dsepText, int dtestPosition, SpacingCheck check,
+                    std::string& message) {
+  message.clear();
+  float dsep = readDecimal(dsepText);
+  float dtest = positionAsFraction(dtestPosition) * dsep;
+  if (check != nullptr) {
+    message = check(fw, dsep, dtest);
+    if (!message.empty()) return false;
+  }
+  fw.dsep = dsep;
+  fw.dtest = dtest;
+  return true;
+}
+
+void applyChosenColor(Framework& fw, unsigned char red, unsigned char green, unsigned char blue) {
+  fw.streamlineColor[0] = colorByteToFloat(red);
+  fw.streamlineColor[1] = colorByteToFloat(green);
+  fw.streamlineColor[2] = colorByteToFloat(blue);
+}

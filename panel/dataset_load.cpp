@@ -1,0 +1,41 @@
+#include "panel/dataset_load.h"
+
+#include <utility>
+
+#include "dataset/dataset.h"
+#include "dataset/loader.h"
+#include "framework/framework.h"
+
+LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message) {
+  message.clear();
+  if (index < 0 || index >= static_cast<int>(fw.datasetEntries.size())) {
+    message = "Choose a dataset in the list first.";
+    return LoadOutcome::NoSelection;
+  }
+  const std::string& name = fw.datasetEntries[static_cast<std::size_t>(index)].name;
+  char path[kPathBufferSize];
+  if (!formatDatasetPath(name.c_str(), path)) {
+    message = "Dataset name too long to load: " + name.substr(0, 40) + "...";
+    return LoadOutcome::Refused;
+  }
+
+  // The loader replaces the dataset and empties the control points and seeds at its start;
+  // keep them aside in case this load brings nothing to show.
+  std::unique_ptr<Dataset> previous = std::move(fw.dataset);
+  std::vector<ControlPoint> colorPoints = fw.colorPoints;
+  std::vector<ControlPoint> alphaPoints = fw.alphaPoints;
+  std::vector<Point3> seedPoints = fw.seedPoints;
+
+  bool loaded = fw.loadDataset(path);
+  if (!loaded || fw.dataset == nullptr || fw.dataset->stepCount == 0) {
+    fw.dataset = std::move(previous);
+    fw.colorPoints = std::move(colorPoints);
+    fw.alphaPoints = std::move(alphaPoints);
+    fw.seedPoints = std::move(seedPoints);
+    message = std::string(path) + " holds no readable time step; " +
+              (fw.dataset != nullptr ? "the display keeps the dataset it shows." : "nothing to show.");
+    return LoadOutcome::NoTimeSteps;
+  }
+  fw.datasetPath = path;
+  return LoadOutcome::Loaded;
+}

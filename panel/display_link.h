@@ -1,0 +1,16 @@
+#pragma once
+
+// What the panel asks of the GL display window (panel/display_link_gl.cpp). Call only once the
+// display window exists (framework.displayReady with a window id).
+
+struct GlLimits {
+  int maxTextureSize = 0;   // GL_MAX_TEXTURE_SIZE; 0 when no GL context answered
+  int maxViewportWidth = 0;   // GL_MAX_VIEWPORT_DIMS
+  int maxViewportHeight = 0;
+};
+
+// The limits of the display's GL context, asked once and then remembered.
+GlLimits displayGlLimits();
+
+// Asks GLUT to resize the display window; its reshape callback then applies the size.
+void resizeDisplayWindow(int windowId, int width, int height);

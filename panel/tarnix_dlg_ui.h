@@ -1,0 +1,94 @@
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+
+#include <string>
+#include <vector>
+
+#include "framework/framework.h"
+#include "panel/control_table.h"
+
+class Fl_Choice;
+class Fl_Progress;
+class Fl_Text_Buffer;
+class Fl_Text_Display;
+class Fl_Widget;
+struct CommandLine;
+
+// The about box: "Info über Tarnix".
+class CAboutDlg {
+public:
+  // Shows the box modally until OK (or Escape, or its close box).
+  static void DoModal();
+};
+
+// The control panel: every control of panelControls() at its place, bound to the Framework.
+class CTarnixDlg : public Fl_Double_Window, public LogView {
+public:
+  CTarnixDlg();
+  ~CTarnixDlg() override;
+
+  // Fills the dataset list, sets every control from the Framework and makes this panel the
+  // Framework's log view. Runs once, when the panel first appears; later calls do nothing, so
+  // settings typed before the first load are kept.
+  void applyControlDefaults();
+
+  void showLog(const std::string& text) override;
+  int handle(int event) override;
+
+  // Selects the entry called `name` and loads it; an unknown name gets a line in the Output box
+  // and on standard error.
+  void loadByName(const std::string& name);
+
+  // Progress of long work in the panel's progress bar; lets the panel redraw and answer.
+  void showProgress(const char* stage, int done, int total);
+
+  // The widget of dialog id `id`; nullptr when there is none.
+  Fl_Widget* control(int id) const;
+
+  // Between two frames of the display: the first call after the first load ends its busy state.
+  void betweenFrames();
+
+  void OnLoad();
+  void OnClose();
+  void OnApply();
+  void OnCalculate();
+  void OnChooseColor();
+  void OnContextMenu();
+
+private:
+  struct Bound {
+    const ControlSpec* spec;
+    Fl_Widget* widget;
+  };
+
+  void build();
+  void onControlChanged(const ControlSpec& spec, Fl_Widget* widget);
+  ControlValue readControl(const ControlSpec& spec, Fl_Widget* widget) const;
+  void showValue(const ControlSpec& spec, Fl_Widget* widget, const ControlValue& value);
+  void showFrameworkValue(int id);
+  DisplayLimits currentLimits() const;
+  void beginBusy();
+  void endBusy();
+
+  static void controlCallback(Fl_Widget* widget, void* spec);
+  static void windowCallback(Fl_Widget* widget, void*);
+
+  std::vector<Bound> bound_;
+  Fl_Choice* datasetList_ = nullptr;
+  Fl_Text_Display* output_ = nullptr;
+  Fl_Text_Buffer* outputBuffer_ = nullptr;
+  Fl_Progress* progress_ = nullptr;
+  std::string progressLabel_;
+  bool defaultsApplied_ = false;
+  bool busy_ = false;
+  bool firstLoadRunning_ = false;
+};
+
+// The application object: shows the panel and runs the toolkit's loop.
+class CTarnixApp {
+public:
+  // Returns the exit status once the panel's loop ends (in practice the process ends through
+  // "Close" or the display window first).
+  int InitInstance(const CommandLine& commandLine);
+};
