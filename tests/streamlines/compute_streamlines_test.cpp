@@ -1,0 +1,162 @@
+// computeStreamlines: the adapter between the Framework and the streamline methods.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dataset/loader.h"
+#include "framework/framework.h"
+#include "framework/progress.h"
+#include "streamlines/compute_streamlines.h"
+#include "streamlines/streamline_store.h"
+#include "tests/streamlines/memory_dataset.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+// Flow turning with the time step, so every step has its own lines.
+std::unique_ptr<Dataset> turningFlow(int steps) {
+  return makeMemoryDataset(21, 11, steps, rectilinear(21, 11, -5, 5, 2, 7),
+                           [](int t, int i, int, float& u, float& v, float& w) {
+                             u = 1.0f;
+                             v = 0.2f * t + 0.01f * i;
+                             w = 0.0f;
+                           });
+}
+
+using ComputeStreamlines = FrameworkTest;
+
+TEST_F(ComputeStreamlines, FillsEveryTimeStepWithAllThreeMethods) {
+  framework.dataset = turningFlow(3);
+  framework.timeStepCount = 3;
+  computeStreamlines();
+  const StreamlineStore& store = *framework.streamlines;
+  ASSERT_EQ(store.eulerSets.size(), 3u);
+  ASSERT_EQ(store.rungeKuttaSets.size(), 3u);
+  ASSERT_EQ(store.evenlySpacedSets.size(), 3u);
+  EXPECT_EQ(framework.seedPoints.size(), 25u);
+  // Seeds start at the box corner (-5, 2), not at the origin.
+  EXPECT_EQ(framework.seedPoints[0].x, -5.0f);
+  EXPECT_EQ(framework.seedPoints[0].y, 2.0f);
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(store.eulerSets[t]->lines.size(), 25u);
+    EXPECT_EQ(store.rungeKuttaSets[t]->lines.size(), 25u);
+    EXPECT_GT(store.evenlySpacedSets[t]->lines.size(), 5u);
+    // Each step follows its own field: the Euler line from seed (-3, 4) rises more with every t.
+    const auto& line = store.eulerSets[t]->lines[11]->points;
+    ASSERT_GT(line.size(), 10u);
+    if (t > 0) {
+      const auto& before = store.eulerSets[t - 1]->lines[11]->points;
+      EXPECT_GT(line[10].y - line[0].y, before[10].y - before[0].y);
+    }
+  }
+  // The dataset is left at the last time step.
+  EXPECT_EQ(framework.dataset->current[0], framework.dataset->series[0][2]);
+}
+
+TEST_F(ComputeStreamlines, LeavesTheStoreAsItIsWithoutDataOrTimeSteps) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+  };
+  const Case cases[] = {
+      {"no dataset", [] {}},
+      {"dataset without time steps", [] { framework.dataset = std::make_unique<Dataset>(); }},
+      {"timeStepCount 0", [] { framework.dataset = turningFlow(2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.restoreDefaults();
+    c.prepare();
+    framework.streamlines->eulerSets.push_back(std::make_unique<StreamlineSet>(nullptr));
+    computeStreamlines();
+    EXPECT_EQ(framework.streamlines->eulerSets.size(), 1u);
+    EXPECT_TRUE(framework.streamlines->evenlySpacedSets.empty());
+  }
+}
+
+TEST_F(ComputeStreamlines, RefusedSpacingLogsOnceAndKeepsTheOtherMethods) {
+  struct Case {
+    const char* name;
+    float dsep, dtest;
+  };
+  const Case cases[] = {{"dsep 0", 0, 0.5f}, {"dtest above dsep", 0.4f, 0.5f}, {"dsep too small", 1e-5f, 1e-5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.restoreDefaults();
+    framework.dataset = turningFlow(2);
+    framework.timeStepCount = 2;
+    framework.dsep = c.dsep;
+    framework.dtest = c.dtest;
+    computeStreamlines();
+    const StreamlineStore& store = *framework.streamlines;
+    ASSERT_EQ(store.evenlySpacedSets.size(), 2u);
+    for (const auto& set : store.evenlySpacedSets) EXPECT_TRUE(set->lines.empty());
+    EXPECT_EQ(store.eulerSets.at(1)->lines.size(), 25u);
+    // One new line on top of the initial log.
+    EXPECT_EQ(framework.logText.rfind("Evenly spaced streamlines not placed: ", 0), 0u) << framework.logText;
+    EXPECT_EQ(framework.logText.find("\r\n") + 2 + std::string(kInitialLogText).size(), framework.logText.size());
+  }
+}
+
+TEST_F(ComputeStreamlines, RebuildsAreIdenticalAndReportProgress) {
+  static std::vector<int> done;
+  done.clear();
+  setProgressSink([](const char*, int d, int total) {
+    EXPECT_EQ(total, 4);
+    done.push_back(d);
+  });
+  framework.dataset = turningFlow(4);
+  framework.timeStepCount = 4;
+  framework.dsep = 0.3f;
+  framework.dtest = 0.2f;
+  computeStreamlines();
+  auto snapshot = [] {
+    std::vector<float> all;
+    for (auto* list : {&framework.streamlines->eulerSets, &framework.streamlines->rungeKuttaSets,
+                       &framework.streamlines->evenlySpacedSets}) {
+      for (const auto& set : *list) {
+        all.push_back(-1.0f);
+        for (const Streamline* line : set->lines) {
+          for (const Point3& p : line->points) all.insert(all.end(), {p.x, p.y, p.z});
+          all.insert(all.end(), line->widths.begin(), line->widths.end());
+        }
+      }
+    }
+    return all;
+  };
+  const std::vector<float> first = snapshot();
+  computeStreamlines();
+  EXPECT_EQ(snapshot(), first);
+  setProgressSink(nullptr);
+  EXPECT_EQ(done, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+TEST_F(ComputeStreamlines, LargeSeedGridIsLoweredWithAMessage) {
+  framework.dataset = turningFlow(1);
+  framework.timeStepCount = 1;
+  framework.seedGridSize = 1000;
+  computeStreamlines();
+  EXPECT_EQ(framework.seedPoints.size(), 100u * 100u);
+  EXPECT_EQ(framework.streamlines->eulerSets.at(0)->lines.size(), 100u * 100u);
+  EXPECT_NE(framework.logText.find("Seed grid of 1000 per axis lowered to 100."), std::string::npos);
+}
+
+TEST_F(ComputeStreamlines, WorksOnALoadedFixtureDataset) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("dat"));
+  writeRotation(dir.file("dat/rotation"), 30, 10.0f, 2);
+  ScopedWorkingDirectory cwd(dir.path());
+  char path[kPathBufferSize];
+  ASSERT_TRUE(formatDatasetPath("rotation", path));
+  framework.loadDataset(path);
+  ASSERT_EQ(framework.dataset->stepCount, 2);
+  framework.timeStepCount = framework.dataset->stepCount;
+  computeStreamlines();
+  ASSERT_EQ(framework.streamlines->evenlySpacedSets.size(), 2u);
+  EXPECT_GT(framework.streamlines->evenlySpacedSets[1]->lines.size(), 20u);
+  EXPECT_EQ(framework.streamlines->rungeKuttaSets[1]->lines.size(), 25u);
+}
+
+}  // namespace
