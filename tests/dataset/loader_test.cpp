@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset.h"
+#include "dataset/loader.h"
+#include "framework/framework.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+// Keeps the log off the error stream, and notes how many steps were stored whenever "Lkj" came.
+class RecordingView : public LogView {
+public:
+  void showLog(const std::string& text) override {
+    if (text.rfind("Lkj\r\n", 0) == 0) storedAtLkj.push_back(framework.dataset->storedSteps());
+  }
+  std::vector<int> storedAtLkj;
+};
+
+// The value every test dataset holds in record slot `c` of vertex (i, j) at step t.
+float recordValue(int t, int i, int j, int c) {
+  switch (c) {
+    case 0: return 1.0f + t + 0.5f * i;
+    case 1: return static_cast<float>(j - t);
+    case 2: return 0.0f;
+    default: return 100.0f * t + i + 10.0f * j + 1000.0f * (c - 3);
+  }
+}
+
+class LoaderTest : public FrameworkTest {
+protected:
+  void SetUp() override {
+    FrameworkTest::SetUp();
+    framework.controlPanel = &view;
+    ASSERT_EQ(::mkdir(root.file("dat").c_str(), 0755), 0);
+  }
+
+  // dat/<name>/ with a 3 x 2 grid, `steps` files numbered from 0, `channels` scalars each.
+  std::string writeSteps(const std::string& name, int steps, int channels = 2, int headerSteps = -1,
+                         const std::string& base = "data") {
+    DatasetSpec spec;
+    spec.dir = root.file("dat/" + name);
+    spec.base = base;
+    spec.sizeI = 3;
+    spec.sizeJ = 2;
+    spec.channelCount = channels;
+    spec.steps = steps;
+    spec.headerSteps = headerSteps;
+    spec.position = [](int i, int j, float& x, float& y) {
+      x = 2.0f * i;
+      y = 1.0f * j;
+    };
+    spec.record = [channels](int t, int i, int j, float* r) {
+      for (int c = 0; c < channels + 3; ++c) r[c] = recordValue(t, i, j, c);
+    };
+    EXPECT_TRUE(writeDataset(spec));
+    return spec.dir + "/" + base;
+  }
+
+  struct Load {
+    std::string out;
+    std::string err;
+  };
+  Load load(const char* path) {
+    ScopedWorkingDirectory inside(root.path());
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_TRUE(framework.loadDataset(path));
+    Load result;
+    result.out = GetCapturedStdout();
+    result.err = GetCapturedStderr();
+    return result;
+  }
+
+  Dataset& data() { return *framework.dataset; }
+
+  // The stored steps hold the files' values; every slot is free; current is the last step.
+  void expectStored(int steps, int channels = 2) {
+    Dataset& d = data();
+    ASSERT_EQ(d.storedSteps(), steps);
+    if (steps == 0) return;
+    ASSERT_EQ(d.channelCount, channels + 4);
+    for (int slot = 0; slot < kChannelSlots; ++slot) EXPECT_TRUE(d.slotFree[slot]) << slot;
+    for (int c = 0; c < d.channelCount; ++c) EXPECT_EQ(d.current[c], d.series[c][steps - 1]) << c;
+    for (int t = 0; t < steps; ++t) {
+      for (int c = 0; c < d.channelCount; ++c) {
+        const Channel* channel = d.series[c][t];
+        ASSERT_NE(channel, nullptr) << "channel " << c << " step " << t;
+        for (int j = 0; j < 2; ++j) {
+          for (int i = 0; i < 3; ++i) {
+            const float expected = c < channels + 3 ? recordValue(t, i, j, c)
+                                                    : std::hypot(recordValue(t, i, j, 0), recordValue(t, i, j, 1));
+            EXPECT_FLOAT_EQ(channel->values[3 * j + i], expected) << "channel " << c << " step " << t;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(d.series[0][steps < kMaxTimeSteps ? steps : 0] != nullptr, steps >= kMaxTimeSteps);
+  }
+
+  std::string closingLog() const { return "Creating velocity vector...\r\nLoaded\r\nCreating channels...\r\n"; }
+
+  TempDir root;
+  RecordingView view;
+};
+
+TEST_F(LoaderTest, TenStepsAreStoredAndTheLogShowsNewestFirst) {
+  writeSteps("vortex", 10, 2, -1, "vortex");
+  framework.colorPoints.push_back(ControlPoint{1, 2, 3, 4, 50});
+  framework.alphaPoints.push_back(ControlPoint{1, 2, 3, 4, 50});
+  framework.seedPoints.push_back(Point3{1, 0, 1});
+  Load result = load("dat/vortex/");
+  EXPECT_EQ(result.err, "");
+  expectStored(10);
+  EXPECT_EQ(data().stepCount, 10);
+  EXPECT_EQ(data().channelCount, 6);
+  EXPECT_EQ(framework.logText, closingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
+  EXPECT_TRUE(framework.colorPoints.empty());
+  EXPECT_TRUE(framework.alphaPoints.empty());
+  EXPECT_TRUE(framework.seedPoints.empty());
+  EXPECT_TRUE(view.storedAtLkj.empty());
+}
+
+TEST_F(LoaderTest, TraceOfATimeStepIsExact) {
+  writeSteps("one", 1);
+  Load result = load("dat/one/");
+  std::string expected =
+      "- Loading grid file 'dat/one/data.gri' ... \n"
+      "Dimensions: 3 x 2 x 1\n"
+      "X Boundaries: 0 ... 4\n"
+      "Y Boundaries: 0 ... 1\n"
+      "Channels: 2\n"
+      "Timesteps: 1\n";
+  const char* ranges[5][2] = {{"2", "1"}, {"1", "0"}, {"0", "0"}, {"12", "0"}, {"1012", "1000"}};
+  for (int c = 0; c < 5; ++c) {
+    expected += "Creating channel at " + std::to_string(c) + " ... ok\n";
+    expected += std::string("Maximum value in channel: ") + ranges[c][0] + "\n";
+    expected += std::string("Minimum value in channel: ") + ranges[c][1] + "\n";
+  }
+  expected += "Creating channel at 5 ... ok\n";
+  for (int c = 0; c < 6; ++c) expected += "ok\n";
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
+}
+
+// Where the numbered files end, the scan ends; stepCount never exceeds what was stored.
+TEST_F(LoaderTest, ScanEndsAtTheFirstMissingIndex) {
+  struct Case {
+    const char* name;
+    int written;                // files 0 .. written - 1 are written first
+    std::vector<int> removed;   // then these are deleted
+    int headerSteps;
+    int stored;
+    int stepCount;
+  };
+  const Case cases[] = {
+      {"gap after 4", 10, {5}, 10, 5, 5},
+      {"first index 00001", 4, {0}, 4, 0, 0},
+      {"header announces more", 5, {}, 20, 5, 5},
+      {"header announces fewer", 5, {}, 3, 5, 3},
+      {"header announces none", 2, {}, 0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.restoreDefaults();
+    framework.controlPanel = &view;
+    const std::string name = std::string("scan") + std::to_string(&c - cases);
+    const std::string base = writeSteps(name, c.written, 2, c.headerSteps);
+    for (int index : c.removed) ASSERT_EQ(std::remove(timeStepFileName(base, index).c_str()), 0);
+    Load result = load(("dat/" + name + "/").c_str());
+    EXPECT_EQ(result.err, "");
+    expectStored(c.stored);
+    EXPECT_EQ(data().stepCount, c.stepCount);
+    EXPECT_EQ(data().channelCount, c.stored > 0 ? 6 : 0);
+    EXPECT_EQ(framework.logText, closingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
+  }
+}
+
+TEST_F(LoaderTest, LkjIsLoggedOnceBeforeIndex47IsLookedFor) {
+  struct Case {
+    int steps;
+    bool lkj;
+  };
+  for (const Case c : {Case{46, false}, Case{47, true}, Case{48, true}}) {
+    SCOPED_TRACE(c.steps);
+    framework.restoreDefaults();
+    view.storedAtLkj.clear();
+    framework.controlPanel = &view;
+    const std::string name = "steps" + std::to_string(c.steps);
+    writeSteps(name, c.steps);
+    load(("dat/" + name + "/").c_str());
+    expectStored(c.steps);
+    const std::string opening = c.lkj ? "Lkj\r\nLoading Timefiles...\r\n" : "Loading Timefiles...\r\n";
+    EXPECT_EQ(framework.logText, closingLog() + opening + kInitialLogText);
+    EXPECT_EQ(view.storedAtLkj, c.lkj ? std::vector<int>{47} : std::vector<int>{});
+  }
+}
+
+// A time step that cannot be read ends the scan with its reason on the error stream; the
+// steps before it stay, and nothing of it does.
+TEST_F(LoaderTest, FailingTimeStepEndsTheScan) {
+  struct Case {
+    const char* name;
+    int channels;
+    std::string header;      // replaces the grid header block when not empty
+    int shortStep;           // this step's file loses its last float; -1 none
+    int stored;
+    std::string err;         // exact error stream; "{grid}" and "{step}" stand for the file names
+  };
+  const Case cases[] = {
+      {"time-step file one float short", 2, "", 3, 3, "+ Error reading dat file:{step}\n\n"},
+      {"first time-step file short", 2, "", 0, 0, "+ Error reading dat file:{step}\n\n"},
+      {"13 scalar channels", 13, "", -1, 0,
+       "+ Error reading grid file:{grid}: 13 scalar channels per vertex; 0 to 12 are supported.\n"},
+      {"negative channel count", 2, "SN4DB 3 2 1 -1 5 0.0", -1, 0,
+       "+ Error reading grid file:{grid}: -1 scalar channels per vertex; 0 to 12 are supported.\n"},
+      {"header without its last number", 2, "SN4DB 3 2 1 2 5", -1, 0,
+       "+ Error reading grid file:{grid}: the header lacks the channel count, the time-step count or its last "
+       "number.\n"},
+      {"header without magic word", 2, "GRID 3 2 1 2 5 0.0", -1, 0,
+       "+ Error reading grid file:{grid}: the header does not start with \"SN4DB\".\n"},
+      {"sizes of 0", 2, "SN4DB 0 2 1 2 5 0.0", -1, 0,
+       "+ Error reading grid file:{grid}: both sizes must be at least 1.\n"},
+      {"third size 2", 2, "SN4DB 3 2 2 2 5 0.0", -1, 0, "Invalid Z dimension value.\n"},
+      {"100000 x 100000 vertices in a tiny file", 2, "SN4DB 100000 100000 1 2 5 0.0", -1, 0,
+       "+ Error reading grid file:{grid}: more vertices than a grid can hold.\n"},
+      {"more vertices than the file holds", 2, "SN4DB 30000 30000 1 2 5 0.0", -1, 0,
+       "+ Error reading grid file.\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.restoreDefaults();
+    framework.controlPanel = &view;
+    const std::string name = std::string("fail") + std::to_string(&c - cases);
+    const std::string base = writeSteps(name, 5, c.channels);
+    if (!c.header.empty()) {
+      char block[kGridHeaderSize] = {};
+      std::memcpy(block, c.header.data(), c.header.size());
+      std::FILE* file = std::fopen((base + ".gri").c_str(), "r+b");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(block, 1, sizeof block, file);
+      std::fclose(file);
+    }
+    if (c.shortStep >= 0) {
+      const std::string step = timeStepFileName(base, c.shortStep);
+      std::filesystem::resize_file(step, std::filesystem::file_size(step) - sizeof(float));
+    }
+    Load result = load(("dat/" + name + "/").c_str());
+    std::string err = c.err;
+    const std::string relative = "dat/" + name + "/data";
+    for (auto [key, value] : {std::pair<std::string, std::string>{"{grid}", relative + ".gri"},
+                              {"{step}", timeStepFileName(relative, c.shortStep < 0 ? 0 : c.shortStep)}}) {
+      const std::size_t at = err.find(key);
+      if (at != std::string::npos) err.replace(at, key.size(), value);
+    }
+    EXPECT_EQ(result.err, err);
+    expectStored(c.stored, c.channels);
+    EXPECT_EQ(data().stepCount, c.stored > 0 ? c.stored : 0);
+    for (int slot = 0; slot < kChannelSlots; ++slot) EXPECT_TRUE(data().slotFree[slot]) << slot;
+    EXPECT_EQ(framework.logText, closingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
+  }
+}
+
+TEST_F(LoaderTest, TwelveScalarChannelsFillAllSixteenSlots) {
+  writeSteps("wide", 2, 12);
+  Load result = load("dat/wide/");
+  EXPECT_EQ(result.err, "");
+  expectStored(2, 12);
+  EXPECT_EQ(data().channelCount, 16);
+}
+
+TEST_F(LoaderTest, BytesAfterTheRecordsAreIgnored) {
+  const std::string base = writeSteps("long", 3);
+  std::FILE* file = std::fopen(timeStepFileName(base, 1).c_str(), "ab");
+  std::fputs("trailing bytes", file);
+  std::fclose(file);
+  Load result = load("dat/long/");
+  EXPECT_EQ(result.err, "");
+  expectStored(3);
+}
+
+TEST_F(LoaderTest, TheDirectoryNameMayHoldDots) {
+  struct Case {
+    const char* name;
+    const char* directory;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"plain", "plain", "dat/plain/"},
+      {"dot in the directory name", "run.2", "dat/run.2/"},
+      {"two dots", "a.b.c", "dat/a.b.c/"},
+      {"leading ./", "dotted", "./dat/dotted/"},
+      {"no closing slash", "bare", "dat/bare"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.restoreDefaults();
+    framework.controlPanel = &view;
+    writeSteps(c.directory, 4);
+    Load result = load(c.path);
+    EXPECT_EQ(result.err, "");
+    expectStored(4);
+  }
+}
+
+TEST_F(LoaderTest, GridNameWithTwoDotsGivesTheBaseNameBeforeTheFirst) {
+  const std::string base = writeSteps("twodots", 2, 2, -1, "a");
+  std::filesystem::rename(base + ".gri", base + ".b.gri");
+  Load result = load("dat/twodots/");
+  EXPECT_EQ(result.err, "+ Error loading grid file:dat/twodots/a.gri\n\n");
+  EXPECT_NE(result.out.find("- Loading grid file 'dat/twodots/a.gri' ... \n"), std::string::npos);
+  expectStored(0);
+}
+
+TEST_F(LoaderTest, NoGridFileStoresNothingAndSaysWhy) {
+  const std::string base = writeSteps("nogrid", 2);
+  ASSERT_EQ(std::remove((base + ".gri").c_str()), 0);
+  Load result = load("dat/nogrid/");
+  EXPECT_EQ(result.err, "+ Error: no grid file (*.gri) in the dataset directory dat/nogrid/\n");
+  EXPECT_EQ(result.out, "");
+  expectStored(0);
+  EXPECT_EQ(data().stepCount, 0);
+  EXPECT_EQ(framework.logText, closingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
+
+  result = load("dat/missing/");
+  EXPECT_EQ(result.err.rfind("+ Error: cannot read the dataset directory dat/missing/: ", 0), 0u) << result.err;
+  expectStored(0);
+}
+
+TEST_F(LoaderTest, StoringStopsAtTwoHundredSteps) {
+  writeSteps("many", kMaxTimeSteps + 2);
+  Load result = load("dat/many/");
+  EXPECT_EQ(result.err, "");
+  expectStored(kMaxTimeSteps);
+  EXPECT_EQ(data().stepCount, kMaxTimeSteps);
+  EXPECT_EQ(framework.logText, closingLog() + "Only the first 200 time steps were loaded; the dataset has more.\r\n" +
+                                   "Lkj\r\nLoading Timefiles...\r\n" + kInitialLogText);
+}
+
+TEST_F(LoaderTest, ALoadReplacesThePreviousDataset) {
+  writeSteps("first", 3);
+  writeSteps("second", 2);
+  load("dat/first/");
+  expectStored(3);
+  load("dat/second/");
+  expectStored(2);
+  load("dat/missing/");
+  expectStored(0);
+}
+
+TEST(DatasetPath, FormsDatNameSlashOrRefuses) {
+  struct Case {
+    const char* name;
+    std::string entry;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"short name", "vortex", true},
+      {"empty name", "", true},
+      {"longest that fits", std::string(249, 'n'), true},
+      {"one character too long", std::string(250, 'n'), false},
+      {"far too long", std::string(5000, 'n'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char out[kPathBufferSize];
+    std::memset(out, 'x', sizeof out);
+    CaptureStderr();
+    EXPECT_EQ(formatDatasetPath(c.entry.c_str(), out), c.fits);
+    const std::string err = GetCapturedStderr();
+    if (c.fits) {
+      EXPECT_EQ(std::string(out), "dat/" + c.entry + "/");
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_STREQ(out, "");
+      EXPECT_EQ(err, "+ Error: a dataset name of " + std::to_string(c.entry.size()) +
+                         " characters is too long; at most 249 fit.\n");
+    }
+  }
+}
+
+}  // namespace
