@@ -159,27 +159,28 @@ TEST_F(ControlBindings, CountsThatAreZeroOrNotNumbersChangeNothing) {
 }
 
 TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
+  const std::string arrowCap = std::to_string(kMaxArrowsPerAxis);
   struct Case {
     int id;
-    const char* text;
-    const char* mentions;
+    std::string text;
+    std::string mentions;
   } cases[] = {
       {1058, "4097", "4096"},
       {1056, "100000", "4096"},
-      {1060, "201", "200"},
-      {1061, "5000", "200"},
+      {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
+      {1061, "5000", arrowCap},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
     auto before = settings(framework);
-    std::string message = applyControl(framework, *findControl(c.id), typed(c.text), generousLimits());
+    std::string message = applyControl(framework, *findControl(c.id), typed(c.text.c_str()), generousLimits());
     EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_TRUE(changed(before, settings(framework)).empty());
   }
   // At the limit the value is taken.
-  EXPECT_EQ(applyControl(framework, *findControl(1060), typed("200"), generousLimits()), "");
-  EXPECT_EQ(framework.arrowCountX, 200);
+  EXPECT_EQ(applyControl(framework, *findControl(1060), typed(arrowCap.c_str()), generousLimits()), "");
+  EXPECT_EQ(framework.arrowCountX, kMaxArrowsPerAxis);
 }
 
 TEST_F(ControlBindings, ApplySetsTheWindowSizeOnlyWhenBothAreGivenAndFit) {
