@@ -1,18 +1,28 @@
 #include "colormap/shader_program.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "framework/bounded_format.h"
+
+namespace {
+constexpr long kMaxSourceBytes = 16L * 1024 * 1024;  // far above any shader source
+}  // namespace
 
 std::unique_ptr<char[]> readTextFile(const char* path) {
   if (path == nullptr) return nullptr;
   std::FILE* file = std::fopen(path, "rt");
   if (file == nullptr) return nullptr;
   std::unique_ptr<char[]> text;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
+  // Only a regular file of sensible size is read: a directory opens as well, and its "size" can
+  // be anything.
+  struct stat info;
+  const bool regular = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxSourceBytes;
+  if (regular && std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);
     std::rewind(file);
-    if (size >= 1) {
+    if (size >= 1 && size <= kMaxSourceBytes) {
       text.reset(new char[static_cast<std::size_t>(size) + 1]);
       std::size_t read = std::fread(text.get(), 1, static_cast<std::size_t>(size), file);
       text[read] = '\0';  // right after the bytes read, never after stale ones

@@ -37,7 +37,7 @@ struct ShaderProgram {
 };
 
 // Reads the whole file as text into a NUL-terminated buffer; nothing when the file cannot be
-// opened or is empty (colormap/shader_program.cpp, no GL).
+// opened, is not a regular file, is empty or larger than 16 MiB (colormap/shader_program.cpp, no GL).
 std::unique_ptr<char[]> readTextFile(const char* path);
 
 // Forms "<workingDirectory>/shaders" and the two source paths into the fixed buffers; false when
