@@ -1,8 +1,10 @@
 #include "framework/arrow_lattice.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dataset/dataset.h"
+#include "framework/arrow_plot.h"
 
 void computeArrowLattice(Dataset& dataset, int countX, int countY, float arrowSize, float x0, float y0, float width,
                          float height, std::vector<ArrowGlyph>& arrows) {
@@ -16,6 +18,8 @@ void computeArrowLattice(Dataset& dataset, int countX, int countY, float arrowSi
       magnitude == nullptr || !vx->values || !vy->values || !vz->values || !magnitude->values) {
     return;
   }
+  countX = std::min(countX, kMaxArrowsPerAxis);
+  countY = std::min(countY, kMaxArrowsPerAxis);
   arrows.reserve(static_cast<std::size_t>(countX + 1) * static_cast<std::size_t>(countY + 1));
 
   const float stepX = width / static_cast<float>(countX);

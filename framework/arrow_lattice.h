@@ -22,6 +22,6 @@ struct ArrowGlyph {
 //
 // Uses the dataset's current channels 0, 1, 2 and 5 and moves the grid's nearest-vertex cursor.
 // Leaves `arrows` empty for a count below 1, a grid without vertices or missing channels.
-// The caller bounds the counts; see kMaxArrowsPerAxis.
+// Counts above kMaxArrowsPerAxis (framework/arrow_plot.h) are lowered to it.
 void computeArrowLattice(Dataset& dataset, int countX, int countY, float arrowSize, float x0, float y0, float width,
                          float height, std::vector<ArrowGlyph>& arrows);

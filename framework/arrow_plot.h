@@ -3,7 +3,7 @@
 // Largest arrow count per axis that a frame draws: larger counts are lowered to it (logged once
 // per setting), so a frame holds at most (kMaxArrowsPerAxis + 1)^2 arrows and keeps its rate
 // whatever is typed into the panel. The panel refuses counts above it.
-constexpr int kMaxArrowsPerAxis = 200;
+constexpr int kMaxArrowsPerAxis = 64;
 
 // Arrow plot of the current time step's velocity (framework/arrow_plot_draw.cpp). Domain box
 // (x0, y0, signed width and height) and its centre (cx, cy), in world units.

@@ -64,8 +64,7 @@ void drawArrowPlot(float x0, float y0, float width, float height, float cx, floa
   noteCap(requestedX, requestedY);
 
   static std::vector<ArrowGlyph> arrows; // kept between frames to reuse its memory
-  computeArrowLattice(*framework.dataset, std::min(requestedX, kMaxArrowsPerAxis),
-                      std::min(requestedY, kMaxArrowsPerAxis), framework.arrowSize, x0, y0, width, height, arrows);
+  computeArrowLattice(*framework.dataset, requestedX, requestedY, framework.arrowSize, x0, y0, width, height, arrows);
   if (arrows.empty())
     return;
 
