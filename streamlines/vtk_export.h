@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct StreamlineStore;
+
+// Method numbers of the export, as the control panel numbers the methods.
+constexpr int kExportEuler = 10;
+constexpr int kExportRungeKutta = 20;
+constexpr int kExportEvenlySpaced = 30;
+
+struct ExportCounts {
+  long lines = 0;   // polyline cells written
+  long points = 0;  // points written
+};
+
+// Writes the store as one legacy VTK file (ASCII, DATASET POLYDATA) to an open stream: every
+// line with two or more points of every set's `lines`, as one polyline cell each, in this order:
+// the Euler sets of time steps 1..T, then the Runge-Kutta sets, then the evenly spaced sets; in
+// each set the lines in their order. Points are the lines' (x, y, z) in world units. Integer
+// cell arrays: `method` (10, 20, 30), `timestep` (1-based) and `line` (index in the set's lines).
+// `title` becomes the header's second line (cut to one line of at most 255 characters).
+// Returns false when a write failed.
+bool writeStreamlinesVtk(const StreamlineStore& store, const std::string& title, std::FILE* out,
+                         ExportCounts* counts = nullptr);
+
+// Removes `path` if it is a regular file (what a failed write leaves); anything else stays.
+void removePartialFile(const std::string& path);
+
+// The same into the file `path`, replaced if it exists. On false `error` is one line naming the
+// file and the reason, and no partial file is left behind.
+bool writeStreamlinesVtkFile(const StreamlineStore& store, const std::string& title, const std::string& path,
+                             std::string& error, ExportCounts* counts = nullptr);
