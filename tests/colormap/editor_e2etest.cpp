@@ -1,0 +1,224 @@
+// The transfer-function editor in the running program: a click into the colour bar of the display
+// window adds a marker and changes the colour-coded background; Ctrl+G saves the same picture.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "colormap/bar_geometry.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// Runs a shell command, returns its standard output (empty on failure).
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  ::pclose(pipe);
+  return out;
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;  // top row first
+
+  bool valid() const { return width > 0 && height > 0; }
+  int grey(int x, int y) const {
+    const unsigned char* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+    return (p[0] + p[1] + p[2]) / 3;
+  }
+  // Mean absolute difference of the grey levels over a rectangle.
+  double differenceIn(const Image& other, int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) sum += std::abs(grey(x, y) - other.grey(x, y));
+    return sum / ((x1 - x0) * (y1 - y0));
+  }
+};
+
+// Reads any picture ImageMagick knows, through a binary PPM.
+Image readImage(const std::string& path) {
+  Image image;
+  const std::string ppm = path + ".ppm";
+  if (std::system(("convert " + quoted(path) + " -depth 8 ppm:" + quoted(ppm) + " 2>/dev/null").c_str()) != 0) {
+    return image;
+  }
+  std::ifstream in(ppm, std::ios::binary);
+  // Header fields, each possibly preceded by comment lines (ImageMagick writes the window name).
+  auto field = [&in]() {
+    std::string token;
+    while (in >> token && token[0] == '#') in.ignore(1 << 20, '\n');
+    return token;
+  };
+  const std::string magic = field();
+  image.width = std::atoi(field().c_str());
+  image.height = std::atoi(field().c_str());
+  const int maximum = std::atoi(field().c_str());
+  in.get();
+  if (magic != "P6" || maximum != 255 || image.width <= 0 || image.height <= 0 || image.width > 10000 ||
+      image.height > 10000) {
+    return Image{};
+  }
+  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  if (!in) return Image{};
+  return image;
+}
+
+class EditorE2eTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under scripts/with_display)";
+    ASSERT_FALSE(run("command -v xdotool").empty()) << "needs xdotool";
+    ASSERT_FALSE(run("command -v xwd").empty()) << "needs xwd";
+    ASSERT_FALSE(run("command -v convert").empty()) << "needs ImageMagick";
+
+    const fs::path source = TARNIX_SOURCE_DIR;
+    const fs::path root = work_.path();
+    fs::create_directories(root / "dat");
+    fs::copy(source / "shaders", root / "shaders", fs::copy_options::recursive);
+    fs::copy_file(source / "arrow.bmp", root / "arrow.bmp");
+    // One time step, so the background does not animate: pressure grows with x.
+    writeUniformFlow((root / "dat" / "flow").string(), 10, 10, 9.0f, 9.0f, 1.0f, 0.0f, 1, "flow");
+  }
+
+  void TearDown() override {
+    if (child_ > 0) {
+      ::kill(child_, SIGTERM);
+      int status = 0;
+      for (int k = 0; k < 50 && ::waitpid(child_, &status, WNOHANG) == 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (::waitpid(child_, &status, WNOHANG) == 0) {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, &status, 0);
+      }
+    }
+    if (HasFailure()) {
+      std::cerr << "program's standard error:\n" << readWholeFile(work_.file("stderr.txt")) << std::endl;
+    }
+  }
+
+  // Starts the program with its control panel and the dataset loaded at once.
+  void start() {
+    child_ = ::fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      if (::chdir(work_.path().c_str()) != 0) ::_exit(126);
+      std::freopen("stdout.txt", "w", stdout);
+      std::freopen("stderr.txt", "w", stderr);
+      ::execl(TARNIX_BINARY, TARNIX_BINARY, "--load", "flow", "--set", "showBackground=1", "--set", "showFps=0",
+              "--set", "showArrows=0", "--set", "windowWidth=800", "--set", "windowHeight=600",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // The display window's X id, waiting for it to appear.
+  std::string displayWindow() {
+    for (int k = 0; k < 300; ++k) {
+      int status = 0;
+      if (::waitpid(child_, &status, WNOHANG) == child_) {
+        child_ = 0;
+        ADD_FAILURE() << "the program ended before its display window appeared";
+        return {};
+      }
+      std::istringstream ids(run("xdotool search --onlyvisible --name '^Display Window$' 2>/dev/null"));
+      std::string id;
+      if (ids >> id) return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "no display window within 30 s";
+    return {};
+  }
+
+  Image capture(const std::string& window, const std::string& name) {
+    const std::string file = work_.file(name + ".xwd");
+    run("xwd -silent -id " + window + " -out " + quoted(file));
+    return readImage(file);
+  }
+
+  TempDir work_;
+  pid_t child_ = 0;
+};
+
+TEST_F(EditorE2eTest, ClickInTheColourBarAddsAMarkerAndRecoloursTheBackgroundCtrlGSavesIt) {
+  start();
+  const std::string window = displayWindow();
+  ASSERT_FALSE(window.empty());
+  // Out of the control panel's way, so the captures show the display window alone.
+  run("xdotool windowmove " + window + " 400 300; xdotool windowraise " + window);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  const Image before = capture(window, "before");
+  ASSERT_TRUE(before.valid());
+  ASSERT_EQ(before.width, kWidth);
+  ASSERT_EQ(before.height, kHeight);
+
+  const EditorLayout layout = editorLayout(kWidth, kHeight);
+  const int x = 319;  // position 50
+  const int y = (layout.colorTop + layout.colorBottom) / 2;
+  // The marker of a point at 50 hangs above the gradient, where nothing was drawn before.
+  const int markerRow = static_cast<int>(projectedPixelY(kColorMarkerTop - 0.04f, kHeight));
+  EXPECT_LT(before.grey(x, markerRow), 60) << "no marker before the click";
+
+  run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+      " click 1");
+  // Move away again so no hover outline remains, then let a few frames pass.
+  run("xdotool mousemove --window " + window + " 400 100");
+  Image after;
+  for (int k = 0; k < 50; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    after = capture(window, "after");
+    if (after.valid() && after.grey(x, markerRow) > 200) break;
+  }
+  ASSERT_TRUE(after.valid());
+  EXPECT_GT(after.grey(x, markerRow), 200) << "a white marker at the click";
+  EXPECT_LT(after.grey(x - 12, markerRow), 60) << "the marker is narrow";
+  EXPECT_LT(after.grey(x + 12, markerRow), 60);
+
+  // The domain is drawn in the middle of the window; a white point at 50 turns the first half of
+  // the colour map white, so the background changes there.
+  const double change = before.differenceIn(after, 250, 150, 550, 450);
+  EXPECT_GT(change, 10.0) << "the colour-coded background did not change";
+
+  // Ctrl+G: the next free numbered screenshot, with the same picture.
+  const std::string shot = work_.file("MevraFramework0000.png");
+  run("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool key --window " + window + " ctrl+g");
+  for (int k = 0; k < 100 && !fs::exists(shot); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(shot)) << "Ctrl+G wrote no MevraFramework0000.png";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the writer finish
+  const Image saved = readImage(shot);
+  ASSERT_TRUE(saved.valid());
+  EXPECT_EQ(saved.width, kWidth);
+  EXPECT_EQ(saved.height, kHeight);
+  EXPECT_GT(saved.grey(x, markerRow), 200);
+  EXPECT_LT(saved.differenceIn(after, 0, 0, kWidth, kHeight), 2.0) << "the screenshot differs from the window";
+  EXPECT_FALSE(fs::exists(work_.file("MevraFramework0001.png")));
+}
+
+}  // namespace
