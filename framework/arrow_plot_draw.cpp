@@ -15,12 +15,18 @@ namespace {
 
 constexpr float kPlainPointSize = 4.0f; // pixels, for arrows drawn without glyph
 
-// Logs once for each setting that gets capped, not in every frame.
+// Logs once when a setting gets capped, not in every frame; a capped setting made again after
+// an uncapped one is logged again.
 void noteCap(int requestedX, int requestedY) {
   static int loggedX = 0;
   static int loggedY = 0;
   const bool capped = requestedX > kMaxArrowsPerAxis || requestedY > kMaxArrowsPerAxis;
-  if (!capped || (requestedX == loggedX && requestedY == loggedY))
+  if (!capped) {
+    loggedX = 0;
+    loggedY = 0;
+    return;
+  }
+  if (requestedX == loggedX && requestedY == loggedY)
     return;
   loggedX = requestedX;
   loggedY = requestedY;

@@ -280,6 +280,13 @@ TEST_F(ArrowPlotGlTest, StateIsRestoredAndCountsAreCappedOnce) {
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find("Arrow plot:", first + 1), std::string::npos) << "logged once, not every frame";
   EXPECT_NE(log.find(std::to_string(kMaxArrowsPerAxis)), std::string::npos) << log;
+  // Back to a count the frame can draw, then too many again: that is a new setting to report.
+  framework.arrowCountX = framework.arrowCountY = 10;
+  drawAndRead();
+  framework.arrowCountX = framework.arrowCountY = 100000;
+  drawAndRead();
+  EXPECT_EQ(framework.logText.find("Arrow plot:"), 0u) << "the newest message comes first";
+  EXPECT_NE(framework.logText.find("Arrow plot:", 1), std::string::npos);
 
   EXPECT_FALSE(glIsEnabled(GL_POINT_SPRITE));
   EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_POINT_SIZE));
