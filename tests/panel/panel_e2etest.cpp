@@ -1,0 +1,373 @@
+// Drives the real program under X: starts it in a temporary working directory with two small
+// datasets, works the panel with xdotool as a user would, and looks at the windows with xwd.
+// The Output box is read the way a user copies text out of it: click into it, Ctrl+A, Ctrl+C,
+// and read the clipboard (xclip).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "panel/control_table.h"
+#include "tests/support/fixture.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The program, started in `dir` with its standard streams in files there.
+class Program {
+public:
+  Program(const std::string& dir, const std::vector<std::string>& args) : dir_(dir) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(126);
+      std::vector<char*> argv{const_cast<char*>(TARNIX_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TARNIX_BINARY, argv.data());
+      _exit(127);
+    }
+  }
+  ~Program() {
+    if (running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool running() {
+    if (exited_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = status;
+      return false;
+    }
+    return true;
+  }
+
+  // Exit code once the program has ended within `timeout`; -1 if it is still running.
+  int waitForExit(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    if (!exited_) return -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+  }
+
+  std::string stderrText() const { return readWholeFile(dir_ + "/stderr.txt"); }
+
+private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// A window's id, waiting until one with exactly this name is mapped; "" after `timeout`.
+std::string waitForWindow(const std::string& name, std::chrono::milliseconds timeout = 20s) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::string id = firstLine(run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return "";
+}
+
+void pause(std::chrono::milliseconds time = 300ms) { std::this_thread::sleep_for(time); }
+
+// Pixel centre of a control of the panel, from the same table that lays the panel out.
+struct Point {
+  int x, y;
+};
+Point centreOf(int id) {
+  PixelRect r = dialogToPixels(findControl(id)->rect);
+  if (findControl(id)->kind == ControlKind::DatasetList) r = dialogToPixels({55, 21, 182, kClosedListHeightUnits});
+  return {r.x + r.width / 2, r.y + r.height / 2};
+}
+// Check boxes and radio buttons are clicked on their mark, at the left end.
+Point markOf(int id) {
+  PixelRect r = dialogToPixels(findControl(id)->rect);
+  return {r.x + 8, r.y + r.height / 2};
+}
+
+void click(const std::string& window, Point p) {
+  run("xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y) +
+      " click 1");
+  pause();
+}
+
+void keys(const std::string& window, const std::string& names) {
+  run("xdotool windowfocus " + window + " key " + names);
+  pause();
+}
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  unsigned char at(int x, int y, int c) const { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]; }
+};
+
+Image capture(const std::string& window) {
+  std::string ppm = run("xwd -silent -id " + window + " | convert xwd:- ppm:-");
+  // P6 header: magic, width, height, maximum value, with '#' comments between the fields.
+  std::size_t at = 0;
+  auto token = [&]() {
+    std::string word;
+    while (at < ppm.size()) {
+      char c = ppm[at];
+      if (c == '#') {
+        while (at < ppm.size() && ppm[at] != '\n') ++at;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        if (!word.empty()) break;
+        ++at;
+      } else {
+        word += c;
+        ++at;
+      }
+    }
+    return word;
+  };
+  Image image;
+  if (token() != "P6") return {};
+  image.width = std::atoi(token().c_str());
+  image.height = std::atoi(token().c_str());
+  int maxValue = std::atoi(token().c_str());
+  std::size_t start = at + 1;  // one whitespace byte ends the header
+  std::size_t size = static_cast<std::size_t>(image.width) * image.height * 3;
+  if (maxValue != 255 || size == 0 || ppm.size() < start + size) return {};
+  image.rgb.assign(ppm.begin() + static_cast<long>(start), ppm.begin() + static_cast<long>(start + size));
+  return image;
+}
+
+// Share of pixels that differ from the image's most frequent colour.
+double shareOffBackground(const Image& image) {
+  std::map<unsigned, std::size_t> counts;
+  for (std::size_t k = 0; k + 2 < image.rgb.size(); k += 3) {
+    ++counts[(image.rgb[k] << 16) | (image.rgb[k + 1] << 8) | image.rgb[k + 2]];
+  }
+  std::size_t most = 0;
+  for (const auto& [colour, n] : counts) most = std::max(most, n);
+  std::size_t total = image.rgb.size() / 3;
+  return total == 0 ? 0.0 : static_cast<double>(total - most) / static_cast<double>(total);
+}
+
+double shareChanged(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 1.0;
+  std::size_t differ = 0;
+  for (std::size_t k = 0; k + 2 < a.rgb.size(); k += 3) {
+    if (a.rgb[k] != b.rgb[k] || a.rgb[k + 1] != b.rgb[k + 1] || a.rgb[k + 2] != b.rgb[k + 2]) ++differ;
+  }
+  return static_cast<double>(differ) / static_cast<double>(a.rgb.size() / 3);
+}
+
+// Lines of dark text in a window: runs of pixel rows holding a dark pixel away from the border.
+int textLines(const Image& image) {
+  int lines = 0;
+  bool inLine = false;
+  for (int y = 3; y < image.height - 3; ++y) {
+    bool dark = false;
+    for (int x = 4; x < image.width - 4 && !dark; ++x) {
+      dark = image.at(x, y, 0) < 90 && image.at(x, y, 1) < 90 && image.at(x, y, 2) < 90;
+    }
+    if (dark && !inLine) ++lines;
+    inLine = dark;
+  }
+  return lines;
+}
+
+// The newest window that appeared since `before` (xwininfo's list of top-level windows).
+std::vector<std::string> topLevelWindows() {
+  std::vector<std::string> ids;
+  std::string listing = run("xwininfo -root -children");
+  std::size_t at = 0;
+  while ((at = listing.find("0x", at)) != std::string::npos) {
+    std::size_t end = listing.find_first_of(" \n", at);
+    ids.push_back(listing.substr(at, end - at));
+    at = end;
+  }
+  return ids;
+}
+
+// What the Output box holds, copied out as a user would.
+std::string outputText(const std::string& panel) {
+  click(panel, centreOf(1028));
+  keys(panel, "ctrl+a ctrl+c");
+  return run("timeout 5 xclip -o -selection clipboard");
+}
+
+class PanelEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the end-to-end tests need an X display (scripts/with_display)";
+    for (const char* dataset : {"dat/vortex", "dat/cavity"}) fs::create_directories(dir_.file(dataset));
+    writeRotation(dir_.file("dat/vortex"), 20, 10.0f, 1);
+    writeUniformFlow(dir_.file("dat/cavity"), 16, 16, 10.0f, 10.0f, 1.0f, 0.3f, 1);
+    std::ofstream(dir_.file("dat/settings.ini")) << "[panel]\n";
+    fs::path source = TARNIX_SOURCE_DIR;
+    fs::copy(source / "shaders", dir_.file("shaders"), fs::copy_options::recursive);
+    if (fs::exists(source / "arrow.bmp")) fs::copy(source / "arrow.bmp", dir_.file("arrow.bmp"));
+  }
+
+  // Starts the program and waits for the panel.
+  std::string startPanel(const std::vector<std::string>& args = {}) {
+    program_ = std::make_unique<Program>(dir_.path(), args);
+    std::string panel = waitForWindow("Tarnix");
+    pause(500ms);
+    return panel;
+  }
+
+  // The display window, moved beside the panel so it covers none of the panel's controls.
+  std::string waitForDisplay() {
+    std::string display = waitForWindow("Display Window", 60s);
+    if (!display.empty()) {
+      run("xdotool windowmove " + display + " 700 0");
+      pause(800ms);
+    }
+    return display;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Program> program_;
+};
+
+TEST_F(PanelEndToEnd, LoadShowsThePictureAndCloseEndsTheProgram) {
+  std::string panel = startPanel();
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+
+  // The list offers the two datasets and not settings.ini.
+  std::vector<std::string> before = topLevelWindows();
+  click(panel, centreOf(1017));
+  std::string menu;
+  for (const std::string& id : topLevelWindows()) {
+    if (std::find(before.begin(), before.end(), id) == before.end()) menu = id;
+  }
+  ASSERT_FALSE(menu.empty()) << "the dataset list did not open";
+  EXPECT_EQ(textLines(capture(menu)), 2);
+  keys(panel, "Down Down Return");  // the second entry: vortex (the list is sorted)
+
+  click(panel, centreOf(1014));  // Load
+  std::string display = waitForDisplay();
+  ASSERT_FALSE(display.empty()) << program_->stderrText();
+  EXPECT_NE(readWholeFile(dir_.file("ok.txt")).find("dat/vortex/"), std::string::npos)
+      << "the load's trace belongs in ok.txt";
+
+  Image first = capture(display);
+  ASSERT_GT(first.width, 0);
+  EXPECT_GT(shareOffBackground(first), 0.005) << "the display shows nothing";
+
+  std::string output = outputText(panel);
+  EXPECT_EQ(output.rfind("Streamlines calculated!", 0), 0u) << output;
+
+  // With the frame-rate text and the animation off the picture stands still; the background
+  // then changes it.
+  click(panel, markOf(1016));
+  click(panel, markOf(1047));
+  pause(500ms);
+  Image still = capture(display);
+  pause(300ms);
+  EXPECT_LT(shareChanged(still, capture(display)), 0.001) << "the picture should stand still";
+  click(panel, markOf(1046));  // show background
+  pause(500ms);
+  EXPECT_GT(shareChanged(still, capture(display)), 0.05) << "ticking show background did not change the picture";
+
+  click(panel, centreOf(2));  // Close
+  EXPECT_EQ(program_->waitForExit(10s), 0);
+  ASSERT_TRUE(fs::exists(dir_.file("cancel.txt")));
+  EXPECT_EQ(fs::file_size(dir_.file("cancel.txt")), 0u);
+}
+
+TEST_F(PanelEndToEnd, EnterKeepsThePanelAndEscapeEndsTheProgram) {
+  std::string panel = startPanel();
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+  keys(panel, "Return");
+  EXPECT_EQ(program_->waitForExit(1s), -1) << "Enter must not close the panel";
+  keys(panel, "Escape");
+  EXPECT_EQ(program_->waitForExit(10s), 0);
+  ASSERT_TRUE(fs::exists(dir_.file("cancel.txt")));
+  EXPECT_EQ(fs::file_size(dir_.file("cancel.txt")), 0u);
+}
+
+TEST_F(PanelEndToEnd, LoadOptionLoadsAtStartAndALaterLoadRunsInsideTheDisplayLoop) {
+  std::string panel = startPanel({"--load", "cavity"});
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+  std::string display = waitForDisplay();
+  ASSERT_FALSE(display.empty()) << program_->stderrText();
+  EXPECT_NE(readWholeFile(dir_.file("ok.txt")).find("dat/cavity/"), std::string::npos);
+
+  // Load vortex from the panel while the display runs: ok.txt starts afresh with its trace.
+  click(panel, centreOf(1017));
+  keys(panel, "Down Down Return");
+  click(panel, centreOf(1014));
+  pause(2s);
+  std::string trace = readWholeFile(dir_.file("ok.txt"));
+  EXPECT_NE(trace.find("dat/vortex/"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("dat/cavity/"), std::string::npos) << trace;
+  EXPECT_TRUE(program_->running());
+
+  std::string output = outputText(panel);
+  EXPECT_EQ(output.rfind("Streamlines calculated!", 0), 0u) << output;
+  std::size_t calculated = 0;
+  for (std::size_t at = 0; (at = output.find("Streamlines calculated!", at)) != std::string::npos; ++at) ++calculated;
+  EXPECT_EQ(calculated, 2u) << output;
+}
+
+TEST_F(PanelEndToEnd, UnknownDatasetOnTheCommandLineIsReportedAndThePanelStays) {
+  std::string panel = startPanel({"--load", "nosuch"});
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+  pause(500ms);
+  EXPECT_NE(program_->stderrText().find("nosuch"), std::string::npos) << program_->stderrText();
+  std::string output = outputText(panel);
+  EXPECT_NE(firstLine(output).find("nosuch"), std::string::npos) << output;
+  EXPECT_TRUE(program_->running());
+  EXPECT_TRUE(waitForWindow("Display Window", 1s).empty());
+}
+
+TEST_F(PanelEndToEnd, ContextMenuOpensTheAboutBox) {
+  std::string panel = startPanel();
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+  Point free = {600, 610};  // beside "Close", on no control
+  run("xdotool mousemove --window " + panel + " " + std::to_string(free.x) + " " + std::to_string(free.y) +
+      " click 3");
+  pause();
+  keys(panel, "Down Return");
+  // FLTK sets the plain WM_NAME to the title's UTF-8 bytes; the exact title is in _NET_WM_NAME.
+  std::string about = waitForWindow("Info .*ber Tarnix", 5s);
+  ASSERT_FALSE(about.empty()) << "the context menu did not open the about box";
+  EXPECT_NE(run("xprop -id " + about + " _NET_WM_NAME").find("\"Info über Tarnix\""), std::string::npos);
+  keys(about, "Return");  // OK
+  pause(500ms);
+  EXPECT_TRUE(waitForWindow("Info .*ber Tarnix", 500ms).empty());
+  EXPECT_TRUE(program_->running());
+}
+
+}  // namespace
