@@ -1,0 +1,140 @@
+// The display under a real GL (run under Xvfb): the background build of one time step with its
+// upload, and the frame time at 800 x 600 on the vortex demo next to a bare frame (clear and swap
+// only) measured in the same run.
+//
+// Run from a directory that holds dat/vortex, shaders/ and arrow.bmp (the repository root after
+// scripts/run or tools/make_demo_data), for example:
+//   scripts/with_display build/bench/display_glbench
+// Results go to standard error; the program's own console trace is discarded.
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "colormap/background_texture.h"
+#include "dataset/dataset.h"
+#include "framework/display_setup.h"
+#include "framework/display_window.h"
+#include "framework/framework.h"
+#include "framework/render.h"
+
+namespace {
+
+std::string setUpError;
+bool setUpDone = false;
+
+// One display window with the vortex demo loaded, made at the first benchmark.
+bool display() {
+  if (setUpDone) return setUpError.empty();
+  setUpDone = true;
+  if (!framework.loadDataset("dat/vortex/") || framework.dataset == nullptr || framework.dataset->stepCount < 1) {
+    setUpError = "no dat/vortex in the working directory (run tools/make_demo_data dat)";
+    return false;
+  }
+  framework.windowWidth = 800;
+  framework.windowHeight = 600;
+  if (createDisplayWindow() != 0) {
+    setUpError = "the display window could not be set up";
+    return false;
+  }
+  glutDisplayFunc([] {});
+  for (int k = 0; k < 5; ++k) glutMainLoopEvent();
+  reshape(800, 600);
+  recompute();
+  return true;
+}
+
+void bareFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glutSwapBuffers();
+  glFinish();
+}
+
+void vortexFrame() {
+  render();
+  glFinish();
+}
+
+// Layers of the measured frame: 0 as the panel starts (arrows, bars, frame rate), 1 everything
+// (background, arrows, evenly spaced streamlines).
+void useLayers(int layers) {
+  framework.showBackground = layers == 1;
+  framework.showStreamlines = layers == 1;
+  framework.integrator = layers == 1 ? 30 : 10;
+  framework.showArrows = true;
+  framework.showFps = true;
+  framework.animate = true;
+}
+
+void BM_BuildResampledBackground(benchmark::State& state) {
+  if (!display()) return state.SkipWithError(setUpError.c_str());
+  framework.textureWidth = 250;
+  framework.textureHeight = 250;
+  for (auto _ : state) {
+    buildResampledBackground(0);
+    glFinish();
+  }
+  const double samples = 250.0 * 250.0;
+  state.SetItemsProcessed(static_cast<long long>(state.iterations() * samples));
+  state.counters["per_sample"] =
+      benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuildResampledBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareFrame(benchmark::State& state) {
+  if (!display()) return state.SkipWithError(setUpError.c_str());
+  for (auto _ : state) bareFrame();
+}
+BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VortexFrame(benchmark::State& state) {
+  if (!display()) return state.SkipWithError(setUpError.c_str());
+  useLayers(static_cast<int>(state.range(0)));
+  for (auto _ : state) vortexFrame();
+}
+BENCHMARK(BM_VortexFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bare and vortex frames alternate in batches of ten, so both see the same machine load; the
+// counter "ratio" is vortex frame time over bare frame time.
+void BM_FrameRatio(benchmark::State& state) {
+  if (!display()) return state.SkipWithError(setUpError.c_str());
+  useLayers(static_cast<int>(state.range(0)));
+  using Clock = std::chrono::steady_clock;
+  double bareSeconds = 0.0;
+  double vortexSeconds = 0.0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int k = 0; k < 10; ++k) bareFrame();
+    auto t1 = Clock::now();
+    for (int k = 0; k < 10; ++k) vortexFrame();
+    auto t2 = Clock::now();
+    bareSeconds += std::chrono::duration<double>(t1 - t0).count();
+    vortexSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double frames = 10.0 * static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = 1e3 * bareSeconds / frames;
+  state.counters["vortex_ms"] = 1e3 * vortexSeconds / frames;
+  state.counters["ratio"] = bareSeconds > 0.0 ? vortexSeconds / bareSeconds : 0.0;
+}
+BENCHMARK(BM_FrameRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // render() prints the frame rate on standard output every frame; keep the report apart from it.
+  std::fflush(stdout);
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+  benchmark::ConsoleReporter reporter;
+  reporter.SetOutputStream(&std::cerr);
+  reporter.SetErrorStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
