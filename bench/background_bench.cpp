@@ -87,6 +87,6 @@ void BM_FillEquidistantBackground(benchmark::State& state) {
 }
 BENCHMARK(BM_FillEquidistantBackground)->Arg(250)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

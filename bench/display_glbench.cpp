@@ -30,7 +30,8 @@ bool setUpDone = false;
 
 // One display window with the vortex demo loaded, made at the first benchmark.
 bool display() {
-  if (setUpDone) return setUpError.empty();
+  if (setUpDone)
+    return setUpError.empty();
   setUpDone = true;
   if (!framework.loadDataset("dat/vortex/") || framework.dataset == nullptr || framework.dataset->stepCount < 1) {
     setUpError = "no dat/vortex in the working directory (run tools/make_demo_data dat)";
@@ -43,7 +44,8 @@ bool display() {
     return false;
   }
   glutDisplayFunc([] {});
-  for (int k = 0; k < 5; ++k) glutMainLoopEvent();
+  for (int k = 0; k < 5; ++k)
+    glutMainLoopEvent();
   reshape(800, 600);
   recompute();
   return true;
@@ -72,7 +74,8 @@ void useLayers(int layers) {
 }
 
 void BM_BuildResampledBackground(benchmark::State& state) {
-  if (!display()) return state.SkipWithError(setUpError.c_str());
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
   framework.textureWidth = 250;
   framework.textureHeight = 250;
   for (auto _ : state) {
@@ -87,31 +90,38 @@ void BM_BuildResampledBackground(benchmark::State& state) {
 BENCHMARK(BM_BuildResampledBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareFrame(benchmark::State& state) {
-  if (!display()) return state.SkipWithError(setUpError.c_str());
-  for (auto _ : state) bareFrame();
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  for (auto _ : state)
+    bareFrame();
 }
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VortexFrame(benchmark::State& state) {
-  if (!display()) return state.SkipWithError(setUpError.c_str());
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
   useLayers(static_cast<int>(state.range(0)));
-  for (auto _ : state) vortexFrame();
+  for (auto _ : state)
+    vortexFrame();
 }
 BENCHMARK(BM_VortexFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Bare and vortex frames alternate in batches of ten, so both see the same machine load; the
 // counter "ratio" is vortex frame time over bare frame time.
 void BM_FrameRatio(benchmark::State& state) {
-  if (!display()) return state.SkipWithError(setUpError.c_str());
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
   useLayers(static_cast<int>(state.range(0)));
   using Clock = std::chrono::steady_clock;
   double bareSeconds = 0.0;
   double vortexSeconds = 0.0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    for (int k = 0; k < 10; ++k) bareFrame();
+    for (int k = 0; k < 10; ++k)
+      bareFrame();
     auto t1 = Clock::now();
-    for (int k = 0; k < 10; ++k) vortexFrame();
+    for (int k = 0; k < 10; ++k)
+      vortexFrame();
     auto t2 = Clock::now();
     bareSeconds += std::chrono::duration<double>(t1 - t0).count();
     vortexSeconds += std::chrono::duration<double>(t2 - t1).count();
@@ -123,14 +133,16 @@ void BM_FrameRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   // render() prints the frame rate on standard output every frame; keep the report apart from it.
   std::fflush(stdout);
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+  if (std::freopen("/dev/null", "w", stdout) == nullptr)
+    return 1;
   benchmark::ConsoleReporter reporter;
   reporter.SetOutputStream(&std::cerr);
   reporter.SetErrorStream(&std::cerr);

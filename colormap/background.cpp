@@ -12,14 +12,17 @@ namespace {
 
 // The channel of a time step, or none when the store does not hold it.
 const Channel* seriesChannel(const Dataset& dataset, int channel, int timeStep) {
-  if (channel < 0 || channel >= kChannelSlots || !dataset.series[channel]) return nullptr;
-  if (timeStep < 0 || timeStep >= kMaxTimeSteps) return nullptr;
+  if (channel < 0 || channel >= kChannelSlots || !dataset.series[channel])
+    return nullptr;
+  if (timeStep < 0 || timeStep >= kMaxTimeSteps)
+    return nullptr;
   const Channel* c = dataset.series[channel][timeStep];
   return (c != nullptr && c->values) ? c : nullptr;
 }
 
 float channelValue(const Channel* channel, int vertex) {
-  if (channel == nullptr) return 0.0f;
+  if (channel == nullptr)
+    return 0.0f;
   return normalisedValue(channel->values[vertex], channel->minimum, channel->maximum);
 }
 
@@ -30,11 +33,12 @@ void writeTexel(float* image, std::int64_t texel, float value) {
   rgb[2] = value;
 }
 
-}  // namespace
+} // namespace
 
 float normalisedValue(float v, float minimum, float maximum) {
   const float range = maximum - minimum;
-  if (!(range > 0.0f) || !std::isfinite(range)) return 0.0f;
+  if (!(range > 0.0f) || !std::isfinite(range))
+    return 0.0f;
   const float n = (v - minimum) / range;
   return std::isnan(n) ? 0.0f : n;
 }
@@ -53,8 +57,9 @@ bool backgroundSizeFits(long long width, long long height, int maxTextureSize, s
   const long double bytes = static_cast<long double>(width) * height * 3 * sizeof(float) * 3;
   long pages = ::sysconf(_SC_AVPHYS_PAGES);
   long pageSize = ::sysconf(_SC_PAGESIZE);
-  long double available = (pages > 0 && pageSize > 0) ? static_cast<long double>(pages) * pageSize
-                                                      : static_cast<long double>(std::numeric_limits<std::int32_t>::max());
+  long double available = (pages > 0 && pageSize > 0)
+                              ? static_cast<long double>(pages) * pageSize
+                              : static_cast<long double>(std::numeric_limits<std::int32_t>::max());
   if (bytes > available / 2) {
     reason = "background size " + std::to_string(width) + " x " + std::to_string(height) + " needs " +
              std::to_string(static_cast<long long>(bytes / (1024 * 1024))) + " MiB, more than the memory available";

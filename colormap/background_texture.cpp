@@ -12,7 +12,8 @@
 namespace {
 
 void releaseSlot(unsigned int& slot) {
-  if (slot != 0) glDeleteTextures(1, &slot);
+  if (slot != 0)
+    glDeleteTextures(1, &slot);
   slot = 0;
 }
 
@@ -29,8 +30,7 @@ bool prepareScratchImages(int t, long long width, long long height) {
     framework.temperaturePixels.reset(new (std::nothrow) float[floats]);
     if (!framework.pressurePixels || !framework.temperaturePixels) {
       fits = false;
-      reason = "background size " + std::to_string(width) + " x " + std::to_string(height) +
-               " does not fit in memory";
+      reason = "background size " + std::to_string(width) + " x " + std::to_string(height) + " does not fit in memory";
     }
   }
   if (!fits) {
@@ -56,7 +56,8 @@ void uploadBackground(unsigned int& slot, int texelsPerRow, int rows, const floa
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   ShaderProgram* shader = framework.shaderProgram;
-  if (shader != nullptr && shader->usable) shader->setSampler("background", 0);
+  if (shader != nullptr && shader->usable)
+    shader->setSampler("background", 0);
 }
 
 bool usableTimeStep(int t) {
@@ -64,14 +65,16 @@ bool usableTimeStep(int t) {
   return dataset != nullptr && dataset->grid.hasVertices() && t >= 0 && t < kMaxTimeSteps;
 }
 
-}  // namespace
+} // namespace
 
 bool buildEquidistantBackground(int t) {
-  if (!usableTimeStep(t)) return false;
+  if (!usableTimeStep(t))
+    return false;
   const Dataset& dataset = *framework.dataset;
   const int n1 = dataset.grid.dimX();
   const int n2 = dataset.grid.dimY();
-  if (!prepareScratchImages(t, n1, n2)) return false;
+  if (!prepareScratchImages(t, n1, n2))
+    return false;
   fillEquidistantBackground(dataset, t, framework.pressurePixels.get(), framework.temperaturePixels.get());
   uploadBackground(framework.temperatureTextures[t], n2, n1, framework.temperaturePixels.get());
   uploadBackground(framework.pressureTextures[t], n2, n1, framework.pressurePixels.get());
@@ -79,10 +82,12 @@ bool buildEquidistantBackground(int t) {
 }
 
 bool buildResampledBackground(int t) {
-  if (!usableTimeStep(t)) return false;
+  if (!usableTimeStep(t))
+    return false;
   const int width = framework.textureWidth;
   const int height = framework.textureHeight;
-  if (!prepareScratchImages(t, width, height)) return false;
+  if (!prepareScratchImages(t, width, height))
+    return false;
   fillResampledBackground(*framework.dataset, t, width, height, framework.pressurePixels.get(),
                           framework.temperaturePixels.get());
   uploadBackground(framework.temperatureTextures[t], height, width, framework.temperaturePixels.get());

@@ -8,7 +8,8 @@ std::string findScreenshotName(const std::function<bool(const char* name)>& exis
   char name[kScreenshotNameSize];
   for (int n = 0;; ++n) {
     std::snprintf(name, sizeof name, "MevraFramework%04d.png", n);
-    if (n >= kLastScreenshotNumber || !exists(name)) return name;
+    if (n >= kLastScreenshotNumber || !exists(name))
+      return name;
   }
 }
 

@@ -29,7 +29,8 @@ bool writePng(const char* path, int width, int height, std::vector<unsigned char
   bool generated = false;
   bool saved = false;
   const bool wasOverwriting = ilIsEnabled(IL_FILE_OVERWRITE) == IL_TRUE;
-  if (overwrite) ilEnable(IL_FILE_OVERWRITE);
+  if (overwrite)
+    ilEnable(IL_FILE_OVERWRITE);
   do {
     ilGenImages(1, &image);
     if (ilGetError() != IL_NO_ERROR) {
@@ -54,7 +55,8 @@ bool writePng(const char* path, int width, int height, std::vector<unsigned char
     }
     saved = true;
   } while (false);
-  if (overwrite && !wasOverwriting) ilDisable(IL_FILE_OVERWRITE);
+  if (overwrite && !wasOverwriting)
+    ilDisable(IL_FILE_OVERWRITE);
   if (generated) {
     ilBindImage(0);
     ilDeleteImages(1, &image);
@@ -62,7 +64,7 @@ bool writePng(const char* path, int width, int height, std::vector<unsigned char
   return saved;
 }
 
-}  // namespace
+} // namespace
 
 bool saveScreenshotTo(const char* path, bool overwrite) {
   const int width = framework.windowWidth;
@@ -87,12 +89,14 @@ bool saveScreenshotTo(const char* path, bool overwrite) {
     return false;
   }
   // The window shows no transparency: the file is opaque whatever the framebuffer's alpha holds.
-  for (std::size_t k = 3; k < pixels.size(); k += 4) pixels[k] = 255;
+  for (std::size_t k = 3; k < pixels.size(); k += 4)
+    pixels[k] = 255;
   return writePng(path, width, height, pixels, overwrite);
 }
 
 void saveScreenshot() {
   const std::string name = findScreenshotName();
   std::cout << "- Saving screenshot to '" << name << "' ..." << std::endl << std::flush;
-  if (saveScreenshotTo(name.c_str(), false)) std::cout << "- Screenshot saved." << std::endl;
+  if (saveScreenshotTo(name.c_str(), false))
+    std::cout << "- Screenshot saved." << std::endl;
 }

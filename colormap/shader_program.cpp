@@ -7,13 +7,15 @@
 #include "framework/bounded_format.h"
 
 namespace {
-constexpr long kMaxSourceBytes = 16L * 1024 * 1024;  // far above any shader source
-}  // namespace
+constexpr long kMaxSourceBytes = 16L * 1024 * 1024; // far above any shader source
+} // namespace
 
 std::unique_ptr<char[]> readTextFile(const char* path) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr)
+    return nullptr;
   std::FILE* file = std::fopen(path, "rt");
-  if (file == nullptr) return nullptr;
+  if (file == nullptr)
+    return nullptr;
   std::unique_ptr<char[]> text;
   // Only a regular file of sensible size is read: a directory opens as well, and its "size" can
   // be anything.
@@ -25,7 +27,7 @@ std::unique_ptr<char[]> readTextFile(const char* path) {
     if (size >= 1 && size <= kMaxSourceBytes) {
       text.reset(new char[static_cast<std::size_t>(size) + 1]);
       std::size_t read = std::fread(text.get(), 1, static_cast<std::size_t>(size), file);
-      text[read] = '\0';  // right after the bytes read, never after stale ones
+      text[read] = '\0'; // right after the bytes read, never after stale ones
     }
   }
   std::fclose(file);

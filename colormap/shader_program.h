@@ -15,12 +15,12 @@
 //   "x", "y"       float      direction of the arrow being drawn
 // GL handles are plain unsigned ints so this header stays free of GL includes.
 struct ShaderProgram {
-  unsigned int vertexShader = 0;    // GL_VERTEX_SHADER_ARB object; 0 until compile()
-  unsigned int fragmentShader = 0;  // GL_FRAGMENT_SHADER_ARB object; 0 until compile()
-  unsigned int program = 0;         // linked program; 0 unless both shaders compiled
-  bool usable = false;              // GLSL available and both shaders compiled; test before using program
-  std::string vertexPath;           // full path of the vertex shader source
-  std::string fragmentPath;         // full path of the fragment shader source
+  unsigned int vertexShader = 0;   // GL_VERTEX_SHADER_ARB object; 0 until compile()
+  unsigned int fragmentShader = 0; // GL_FRAGMENT_SHADER_ARB object; 0 until compile()
+  unsigned int program = 0;        // linked program; 0 unless both shaders compiled
+  bool usable = false;             // GLSL available and both shaders compiled; test before using program
+  std::string vertexPath;          // full path of the vertex shader source
+  std::string fragmentPath;        // full path of the fragment shader source
 
   // Keeps the paths and runs checkGlslSupport().
   ShaderProgram(const std::string& vertexPath, const std::string& fragmentPath);

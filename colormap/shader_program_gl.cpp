@@ -12,14 +12,15 @@
 namespace {
 
 void printInfoLog(const char* label, GLhandleARB object, GLint length) {
-  if (length == 0) return;
+  if (length == 0)
+    return;
   std::vector<GLcharARB> log(static_cast<std::size_t>(length) + 1, '\0');
   GLsizei written = 0;
   glGetInfoLogARB(object, length, &written, log.data());
   std::cout << label << log.data() << std::endl;
 }
 
-}  // namespace
+} // namespace
 
 ShaderProgram::ShaderProgram(const std::string& vertexPath, const std::string& fragmentPath)
     : vertexPath(vertexPath), fragmentPath(fragmentPath) {
@@ -43,7 +44,8 @@ void ShaderProgram::checkGlslSupport() {
 }
 
 void ShaderProgram::compile() {
-  if (!usable) return;
+  if (!usable)
+    return;
   vertexShader = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
   fragmentShader = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
   std::unique_ptr<char[]> vertexText = readTextFile(vertexPath.c_str());
@@ -81,7 +83,8 @@ void ShaderProgram::link() {
 }
 
 void ShaderProgram::setSampler(const char* name, int unit) {
-  if (glGetHandleARB(GL_PROGRAM_OBJECT_ARB) != program) glUseProgramObjectARB(program);
+  if (glGetHandleARB(GL_PROGRAM_OBJECT_ARB) != program)
+    glUseProgramObjectARB(program);
   glUniform1iARB(glGetUniformLocationARB(program, name), unit);
 }
 
@@ -99,7 +102,8 @@ void setUpShaders() {
   }
   framework.shaderProgram = new ShaderProgram(vertexPath, fragmentPath);
   framework.shaderProgram->compile();
-  if (!framework.shaderProgram->usable) return;
+  if (!framework.shaderProgram->usable)
+    return;
   glUseProgramObjectARB(framework.shaderProgram->program);
   // Every sampler gets its unit now, not only when its texture is first built: samplers of
   // different types left on the same unit (all start at 0) make every draw call fail.

@@ -22,14 +22,17 @@ struct TransferFunction {
 
 void buildTransferTexture(const TransferFunction& function) {
   // The build may be started from a control-panel handler: draw into the display's context.
-  if (framework.windowId != 0) glutSetWindow(framework.windowId);
+  if (framework.windowId != 0)
+    glutSetWindow(framework.windowId);
   fillTransferTable(function.points, function.front, function.back, function.table);
 
   ShaderProgram* shader = framework.shaderProgram;
   const bool usable = shader != nullptr && shader->usable;
-  if (usable) glUseProgramObjectARB(shader->program);
+  if (usable)
+    glUseProgramObjectARB(shader->program);
   glActiveTexture(function.unit);
-  if (function.texture == 0) glGenTextures(1, &function.texture);
+  if (function.texture == 0)
+    glGenTextures(1, &function.texture);
   glBindTexture(GL_TEXTURE_1D, function.texture);
   glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, kTransferTexels, 0, GL_RGBA, GL_FLOAT, &function.table[0][0]);
   glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -40,7 +43,7 @@ void buildTransferTexture(const TransferFunction& function) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void buildColorTexture() {
   buildTransferTexture({framework.colorPoints, kColorFrontPoint, kColorBackPoint, framework.colorTable,
@@ -64,7 +67,8 @@ void sortAlphaPoints() {
 
 unsigned int opaqueAlphaTexture() {
   static GLuint texture = 0;
-  if (texture != 0) return texture;
+  if (texture != 0)
+    return texture;
   const float opaque[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
   glActiveTexture(GL_TEXTURE3);
   glGenTextures(1, &texture);

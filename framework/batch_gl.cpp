@@ -47,7 +47,7 @@ bool screenshotWritable(const std::string& file, std::string& reason) {
 // Frames are drawn by the batch loop only; an expose event must not draw one more.
 void noDisplay() {}
 
-}  // namespace
+} // namespace
 
 int runBatch(const CommandLine& commandLine) {
   const std::string& name = commandLine.load;
@@ -85,7 +85,7 @@ int runBatch(const CommandLine& commandLine) {
   // the step it started from, whatever the machine's speed.
   setFrameStepAnimation(true);
   for (int frame = 0; frame < commandLine.frames; ++frame) {
-    glutMainLoopEvent();  // the window's own events, such as its real size
+    glutMainLoopEvent(); // the window's own events, such as its real size
     render();
   }
   std::printf("\n");

@@ -26,29 +26,46 @@ void (*idlePump)() = nullptr;
 bool glutStarted = false;
 
 // GLUT's callbacks only forward.
-void displayCallback() { render(); }
-void motionCallback(int x, int y) { onMotion(x, y); }
+void displayCallback() {
+  render();
+}
+void motionCallback(int x, int y) {
+  onMotion(x, y);
+}
 void idleCallback() {
   render();
   // The control panel handles what is pending between two frames, never during one.
-  if (idlePump != nullptr) idlePump();
+  if (idlePump != nullptr)
+    idlePump();
 }
-void reshapeCallback(int width, int height) { reshape(width, height); }
-void keyboardCallback(unsigned char key, int, int) { onKeyboard(key); }
-void mouseCallback(int button, int state, int x, int y) { onMouse(button, state, x, y); }
-void passiveMotionCallback(int x, int y) { onPassiveMotion(x, y); }
-void specialCallback(int key, int, int) { onSpecialKey(key); }
+void reshapeCallback(int width, int height) {
+  reshape(width, height);
+}
+void keyboardCallback(unsigned char key, int, int) {
+  onKeyboard(key);
+}
+void mouseCallback(int button, int state, int x, int y) {
+  onMouse(button, state, x, y);
+}
+void passiveMotionCallback(int x, int y) {
+  onPassiveMotion(x, y);
+}
+void specialCallback(int key, int, int) {
+  onSpecialKey(key);
+}
 
 // Time steps the display can show: what the dataset stored, within the 200 texture slots.
 int showableTimeSteps(const Dataset* dataset) {
-  if (dataset == nullptr || !dataset->grid.hasVertices()) return 0;
+  if (dataset == nullptr || !dataset->grid.hasVertices())
+    return 0;
   return std::clamp(std::min(dataset->stepCount, dataset->storedSteps()), 0, kMaxTimeSteps);
 }
 
-}  // namespace
+} // namespace
 
 bool initGlut() {
-  if (glutStarted) return true;
+  if (glutStarted)
+    return true;
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     std::fprintf(stderr, "tarnix: no display for the display window (DISPLAY is not set)\n");
@@ -68,7 +85,8 @@ bool initGlut() {
 int createDisplayWindow() {
   framework.displayReady = true;
   std::cout << "- Initializing GLUT ..." << std::endl;
-  if (!initGlut()) return 1;
+  if (!initGlut())
+    return 1;
   glutInitWindowSize(framework.windowWidth, framework.windowHeight);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
   framework.windowId = glutCreateWindow("Display Window");
@@ -117,7 +135,8 @@ int createDisplayWindow() {
 }
 
 int initDisplayWindow() {
-  if (createDisplayWindow() != 0) return 1;
+  if (createDisplayWindow() != 0)
+    return 1;
   recompute();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glutSwapBuffers();
@@ -126,7 +145,8 @@ int initDisplayWindow() {
 }
 
 void recompute() {
-  if (framework.windowId != 0) glutSetWindow(framework.windowId);
+  if (framework.windowId != 0)
+    glutSetWindow(framework.windowId);
   Dataset* dataset = framework.dataset.get();
   framework.timeStepCount = showableTimeSteps(dataset);
   if (framework.currentTimeStep < 1 || framework.currentTimeStep > framework.timeStepCount) {
@@ -141,7 +161,8 @@ void recompute() {
     if (!built) {
       // The size is the same for every step: none gets a texture, and none keeps an older one.
       for (unsigned int* slot : {&framework.pressureTextures[i], &framework.temperatureTextures[i]}) {
-        if (*slot != 0) glDeleteTextures(1, slot);
+        if (*slot != 0)
+          glDeleteTextures(1, slot);
         *slot = 0;
       }
     }
@@ -166,4 +187,6 @@ void reshape(int width, int height) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void setIdlePump(void (*pump)()) { idlePump = pump; }
+void setIdlePump(void (*pump)()) {
+  idlePump = pump;
+}

@@ -19,8 +19,8 @@
 namespace {
 
 // Created and started at the first frame, kept for the rest of the process.
-Timer frameTimer;      // since the end of the previous frame
-Timer animationTimer;  // since the last change of time step
+Timer frameTimer;     // since the end of the previous frame
+Timer animationTimer; // since the last change of time step
 bool timersStarted = false;
 
 bool perFrameAnimation = false;
@@ -89,7 +89,8 @@ void drawBackground(const Grid& grid, float cx, float cy, bool alphaEdited) {
   const int slot = framework.currentTimeStep - 1;
   const unsigned int texture =
       framework.backgroundChannel == 40 ? framework.pressureTextures[slot] : framework.temperatureTextures[slot];
-  if (texture == 0) return;  // the load built no texture of this size
+  if (texture == 0)
+    return; // the load built no texture of this size
 
   glPushMatrix();
   // The transfer functions: colour on unit 2; on unit 3 the alpha function once the alpha bar
@@ -103,7 +104,7 @@ void drawBackground(const Grid& grid, float cx, float cy, bool alphaEdited) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
   setRenderPhase(0);
-  glColor3f(1.0f, 1.0f, 1.0f);  // without shaders the grey texture shows as it is
+  glColor3f(1.0f, 1.0f, 1.0f); // without shaders the grey texture shows as it is
 
   const int lastI = grid.dimX() - 1;
   const int lastJ = grid.dimY() - 1;
@@ -128,11 +129,12 @@ void drawFrameRateText() {
   const float eyeHeight = framework.camera[1] * framework.zoom;
   glColor3f(1.0f, 1.0f, 1.0f);
   glRasterPos3f(framework.camera[0] - 1.5f, eyeHeight - 4.5f, framework.camera[2] - 1.5f);
-  for (const char* c = text; *c != '\0'; ++c) glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *c);
+  for (const char* c = text; *c != '\0'; ++c)
+    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *c);
   glPopMatrix();
 }
 
-}  // namespace
+} // namespace
 
 void setFrameStepAnimation(bool perFrame) {
   perFrameAnimation = perFrame;
@@ -155,20 +157,27 @@ void drawFrame() {
   gluLookAt(framework.camera[0], eyeHeight, framework.camera[2], framework.camera[0], 0.0, framework.camera[2], 0.0,
             0.0, 1.0);
 
-  if (shown) framework.dataset->selectTimeStep(framework.currentTimeStep - 1);
+  if (shown)
+    framework.dataset->selectTimeStep(framework.currentTimeStep - 1);
   const bool alphaEdited = !framework.alphaPoints.empty();
   addEndPoints();
 
   glPushMatrix();
   ShaderProgram* shader = usableShader();
-  if (shader != nullptr) glUseProgramObjectARB(shader->program);
-  if (shown && framework.showBackground) drawBackground(framework.dataset->grid, box.cx, box.cy, alphaEdited);
-  if (shown && framework.showArrows) drawArrowPlot(box.x0, box.y0, box.width, box.height, box.cx, box.cy);
+  if (shader != nullptr)
+    glUseProgramObjectARB(shader->program);
+  if (shown && framework.showBackground)
+    drawBackground(framework.dataset->grid, box.cx, box.cy, alphaEdited);
+  if (shown && framework.showArrows)
+    drawArrowPlot(box.x0, box.y0, box.width, box.height, box.cx, box.cy);
   glPopMatrix();
-  if (shader != nullptr) glUseProgramObjectARB(0);
+  if (shader != nullptr)
+    glUseProgramObjectARB(0);
 
-  if (shown && framework.showStreamlines) drawStreamlines(framework.currentTimeStep, box.cx, box.cy);
-  if (framework.showFps) drawFrameRateText();
+  if (shown && framework.showStreamlines)
+    drawStreamlines(framework.currentTimeStep, box.cx, box.cy);
+  if (framework.showFps)
+    drawFrameRateText();
   drawTransferFunctionBars();
   removeEndPoints();
   glFlush();
@@ -189,10 +198,12 @@ void render() {
     if (advance) {
       animationTimer.start();
       framework.currentTimeStep += 1;
-      if (framework.currentTimeStep > framework.timeStepCount) framework.currentTimeStep = 1;
+      if (framework.currentTimeStep > framework.timeStepCount)
+        framework.currentTimeStep = 1;
     }
   }
-  if (perFrameAnimation) ++framesInPerFrameMode;
+  if (perFrameAnimation)
+    ++framesInPerFrameMode;
 
   drawFrame();
   glutSwapBuffers();

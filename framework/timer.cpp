@@ -17,4 +17,6 @@ double Timer::now() const {
   return static_cast<double>(ticks) * secondsPerTick;
 }
 
-double Timer::elapsed() const { return (running ? now() : currentSeconds) - startSeconds; }
+double Timer::elapsed() const {
+  return (running ? now() : currentSeconds) - startSeconds;
+}

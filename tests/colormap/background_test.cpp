@@ -15,7 +15,7 @@
 
 namespace {
 
-using Record = std::function<void(int i, int j, float* r)>;  // channels 0..4 of vertex (i, j)
+using Record = std::function<void(int i, int j, float* r)>; // channels 0..4 of vertex (i, j)
 
 // nx x ny vertices at (x(i), y(j)), one time step, channels 0..4 from `record` and the magnitude,
 // stored through the channel store as a load does.
@@ -76,8 +76,12 @@ TEST(BackgroundTest, NormalisedValueSpansZeroToOneAndIsNeverNaN) {
     float v, minimum, maximum, expected;
   };
   const Case cases[] = {
-      {"lowest", 2, 2, 6, 0.0f},      {"middle", 4, 2, 6, 0.5f},     {"highest", 6, 2, 6, 1.0f},
-      {"constant", 7, 7, 7, 0.0f},    {"value NaN", nan, 2, 6, 0.0f}, {"empty range", 3, inf, -inf, 0.0f},
+      {"lowest", 2, 2, 6, 0.0f},
+      {"middle", 4, 2, 6, 0.5f},
+      {"highest", 6, 2, 6, 1.0f},
+      {"constant", 7, 7, 7, 0.0f},
+      {"value NaN", nan, 2, 6, 0.0f},
+      {"empty range", 3, inf, -inf, 0.0f},
       {"infinite range", 1, -inf, inf, 0.0f},
   };
   for (const Case& c : cases) {
@@ -111,14 +115,15 @@ TEST(BackgroundTest, ValuesTwoFourSixBecomeZeroHalfOne) {
   auto dataset = makeDataset(3, 1, spaced(0, 1), spaced(0, 1), [](int i, int, float* r) {
     r[0] = 1.0f;
     r[3] = 2.0f + 2.0f * static_cast<float>(i);
-    r[4] = 5.0f;  // constant: texels 0
+    r[4] = 5.0f; // constant: texels 0
   });
   Images images(3);
   fillEquidistantBackground(*dataset, 0, images.pressure.data(), images.temperature.data());
   EXPECT_EQ(images.p(0), 0.0f);
   EXPECT_EQ(images.p(1), 0.5f);
   EXPECT_EQ(images.p(2), 1.0f);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(images.t(k), 0.0f);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(images.t(k), 0.0f);
 }
 
 // 11 x 11 vertices on 0..10 x 0..10 with pressure = x and temperature = y: the nearest vertex of
@@ -140,7 +145,8 @@ TEST(BackgroundTest, ResampledTexelJTimesHeightPlusKHoldsLatticeColumnJAndRowK) 
       const float x = 10.0f * static_cast<float>(j) / width;
       const float y = 10.0f * static_cast<float>(k) / height;
       // Halfway between two vertices either is right.
-      if (std::fabs(x - std::floor(x) - 0.5f) < 1e-3f || std::fabs(y - std::floor(y) - 0.5f) < 1e-3f) continue;
+      if (std::fabs(x - std::floor(x) - 0.5f) < 1e-3f || std::fabs(y - std::floor(y) - 0.5f) < 1e-3f)
+        continue;
       const std::size_t texel = static_cast<std::size_t>(j) * height + k;
       ASSERT_EQ(images.p(texel), std::round(x) / 10.0f) << "texel " << j << ", " << k;
       ASSERT_EQ(images.t(texel), std::round(y) / 10.0f) << "texel " << j << ", " << k;
@@ -157,7 +163,7 @@ TEST(BackgroundTest, ResamplingFollowsAGridWhoseCoordinatesDecrease) {
   // x runs from 10 down to 0 along i: the lattice must run the same way, from vertex (0, 0).
   auto dataset = makeDataset(11, 3, spaced(10, -1), spaced(0, 1), [](int i, int, float* r) {
     r[0] = 1.0f;
-    r[3] = static_cast<float>(10 - i);  // pressure = x
+    r[3] = static_cast<float>(10 - i); // pressure = x
     r[4] = 0.0f;
   });
   Images images(10 * 2);
@@ -194,4 +200,4 @@ TEST(BackgroundTest, SizesBeyondTheGlOrTheMemoryAreRefusedWithAReason) {
   }
 }
 
-}  // namespace
+} // namespace

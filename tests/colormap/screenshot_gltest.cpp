@@ -14,7 +14,7 @@ namespace {
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<unsigned char> rgba;  // top row first, as the file stores it
+  std::vector<unsigned char> rgba; // top row first, as the file stores it
 };
 
 // Reads a PNG in file order (top row first), without DevIL's origin conversion.
@@ -30,11 +30,13 @@ Image readPng(const std::string& path) {
     image.height = ilGetInteger(IL_IMAGE_HEIGHT);
     image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
     ilCopyPixels(0, 0, 0, image.width, image.height, 1, IL_RGBA, IL_UNSIGNED_BYTE, image.rgba.data());
-    if (ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT) image = {};  // not in file order
+    if (ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT)
+      image = {}; // not in file order
   }
   ilBindImage(0);
   ilDeleteImages(1, &name);
-  if (originSet) ilEnable(IL_ORIGIN_SET);
+  if (originSet)
+    ilEnable(IL_ORIGIN_SET);
   return image;
 }
 
@@ -43,7 +45,8 @@ bool resizeWindow(int width, int height) {
   glutReshapeWindow(width, height);
   for (int k = 0; k < 200; ++k) {
     glutMainLoopEvent();
-    if (framework.windowWidth == width && framework.windowHeight == height) return true;
+    if (framework.windowWidth == width && framework.windowHeight == height)
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -59,8 +62,8 @@ protected:
 
 TEST_F(ScreenshotGlTest, AfterAResizeTheScreenshotIsAnUprightPictureOfTheWindow) {
   load("ramp", rampSpec());
-  framework.backgroundChannel = 30;  // temperature = y: bright at the bottom, dark at the top
-  glutDisplayFunc([] {});            // frames only when the test draws them
+  framework.backgroundChannel = 30; // temperature = y: bright at the bottom, dark at the top
+  glutDisplayFunc([] {});           // frames only when the test draws them
   ASSERT_TRUE(resizeWindow(640, 480));
   TempDir shots;
   ScopedWorkingDirectory cwd(shots.path());
@@ -74,14 +77,15 @@ TEST_F(ScreenshotGlTest, AfterAResizeTheScreenshotIsAnUprightPictureOfTheWindow)
   const Image png = readPng(shots.file("MevraFramework0000.png"));
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 480);
-  const auto window = readFrame();  // bottom row first
+  const auto window = readFrame(); // bottom row first
   // Every row of the file is the window's row counted from the top.
   std::size_t differing = 0;
   for (int row = 0; row < 480; ++row) {
     const unsigned char* file = &png.rgba[static_cast<std::size_t>(row) * 640 * 4];
     const unsigned char* shown = &window[static_cast<std::size_t>(479 - row) * 640 * 4];
     for (int k = 0; k < 640 * 4; k += 4) {
-      if (file[k] != shown[k] || file[k + 1] != shown[k + 1] || file[k + 2] != shown[k + 2]) ++differing;
+      if (file[k] != shown[k] || file[k + 1] != shown[k + 1] || file[k + 2] != shown[k + 2])
+        ++differing;
       EXPECT_EQ(file[k + 3], 255) << "opaque";
     }
   }
@@ -118,4 +122,4 @@ TEST_F(ScreenshotGlTest, AFileThatCannotBeWrittenIsReportedAndNoneIsLeft) {
   EXPECT_TRUE(saveScreenshotTo(existing.c_str(), true));
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,8 @@ TEST(ScreenshotNameTest, FirstFreeNumberIsTakenAndAllTakenEndsAt9998) {
     std::string expected;
   };
   std::set<int> all;
-  for (int n = 0; n <= 9999; ++n) all.insert(n);
+  for (int n = 0; n <= 9999; ++n)
+    all.insert(n);
   const Case cases[] = {
       {"none taken", {}, "MevraFramework0000.png"},
       {"first taken", {0}, "MevraFramework0001.png"},
@@ -53,4 +54,4 @@ TEST(ScreenshotNameTest, LooksInTheWorkingDirectory) {
   EXPECT_EQ(findScreenshotName(), numbered(1));
 }
 
-}  // namespace
+} // namespace

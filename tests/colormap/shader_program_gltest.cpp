@@ -74,4 +74,4 @@ TEST_F(ShaderProgramGlTest, WithoutAShadersDirectoryTheBuildFailsAndTheDisplayRu
   EXPECT_GT(at(readFrame(), 9.7f, 2.5f).r, 225);
 }
 
-}  // namespace
+} // namespace

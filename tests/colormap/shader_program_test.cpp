@@ -39,4 +39,4 @@ TEST(FormatShaderPathsTest, ShadersBelowTheWorkingDirectoryAndTooLongIsRefused) 
   EXPECT_FALSE(formatShaderPaths(tooLong.c_str(), directory, vertex, fragment));
 }
 
-}  // namespace
+} // namespace

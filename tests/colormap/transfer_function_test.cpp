@@ -13,7 +13,8 @@ using Table = float[kTransferEntries][4];
 // A table of a value no build writes, so that untouched entries show.
 void poison(Table& table) {
   for (auto& entry : table)
-    for (float& c : entry) c = -7.0f;
+    for (float& c : entry)
+      c = -7.0f;
 }
 
 void expectEntry(const Table& table, int k, float r, float g, float b, float a, float tolerance = 1e-4f) {
@@ -71,7 +72,8 @@ TEST(TransferFunctionTest, AlphaFunctionIsZeroWithoutPointsAndAHumpAroundOne) {
   Table table;
   poison(table);
   fillTransferTable({}, kAlphaFrontPoint, kAlphaBackPoint, table);
-  for (int k = 0; k < kTransferEntries; ++k) expectEntry(table, k, 0, 0, 0, 0);
+  for (int k = 0; k < kTransferEntries; ++k)
+    expectEntry(table, k, 0, 0, 0, 0);
 
   fillTransferTable({{255, 255, 255, 255, 50}}, kAlphaFrontPoint, kAlphaBackPoint, table);
   for (int k : {0, 10, 25, 49, 50}) {
@@ -114,10 +116,12 @@ TEST(TransferFunctionTest, SorterOrdersByPositionAndMayReorderEqualOnesThroughAT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<ControlPoint> points;
-    for (int p : c.positions) points.push_back({0, 0, 0, 0, p});
+    for (int p : c.positions)
+      points.push_back({0, 0, 0, 0, p});
     sortControlPoints(points);
     std::vector<int> got;
-    for (const ControlPoint& p : points) got.push_back(p.position);
+    for (const ControlPoint& p : points)
+      got.push_back(p.position);
     EXPECT_EQ(got, c.expected);
   }
   // A (5), B (5), C (1): C swaps with A, so the two at 5 come out as B, A.
@@ -128,4 +132,4 @@ TEST(TransferFunctionTest, SorterOrdersByPositionAndMayReorderEqualOnesThroughAT
   EXPECT_EQ(points[2].red, 'A');
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,8 @@ struct Outcome {
   // The last line on standard error.
   std::string lastError() const {
     std::string text = err;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
     return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
   }
 };
@@ -39,7 +40,8 @@ struct Png {
 
 Png readPng(const std::string& path) {
   static bool started = false;
-  if (!started) ilInit();
+  if (!started)
+    ilInit();
   started = true;
   Png png;
   ILuint name = 0;
@@ -82,8 +84,8 @@ protected:
   }
 
   Outcome tarnix(const std::string& arguments) {
-    const std::string command = "cd '" + work.path() + "' && '" TARNIX_BINARY "' " + arguments +
-                                " >'" + work.file("out.txt") + "' 2>'" + work.file("err.txt") + "'";
+    const std::string command = "cd '" + work.path() + "' && '" TARNIX_BINARY "' " + arguments + " >'" +
+                                work.file("out.txt") + "' 2>'" + work.file("err.txt") + "'";
     Outcome run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -95,13 +97,14 @@ protected:
 
 TEST_F(BatchE2eTest, DrawsTheFramesAndSavesTheLastAtTheWindowSize) {
   const Outcome run = tarnix("--batch --load moving --frames 2 --screenshot shot.png --set windowWidth=320 "
-                         "--set windowHeight=240 --set showBackground=1");
+                             "--set windowHeight=240 --set showBackground=1");
   ASSERT_EQ(run.status, 0) << run.err;
   const Png png = readPng(work.file("shot.png"));
   EXPECT_EQ(png.width, 320);
   EXPECT_EQ(png.height, 240);
   int bright = 0;
-  for (std::size_t k = 0; k < png.rgb.size(); k += 3) bright += png.rgb[k] > 128;
+  for (std::size_t k = 0; k < png.rgb.size(); k += 3)
+    bright += png.rgb[k] > 128;
   EXPECT_GT(bright, 1000) << "the background shows";
 
   // An existing file is replaced.
@@ -113,7 +116,8 @@ TEST_F(BatchE2eTest, EachFrameShowsTheNextTimeStepWhateverTheSpeed) {
   std::vector<Png> shots;
   for (int frames : {1, 2, 3, 4}) {
     const std::string file = "frames" + std::to_string(frames) + ".png";
-    const Outcome run = tarnix("--batch --load moving --frames " + std::to_string(frames) + " --screenshot " + file + common);
+    const Outcome run =
+        tarnix("--batch --load moving --frames " + std::to_string(frames) + " --screenshot " + file + common);
     ASSERT_EQ(run.status, 0) << run.err;
     shots.push_back(readPng(work.file(file)));
     ASSERT_FALSE(shots.back().rgb.empty());
@@ -153,4 +157,4 @@ TEST_F(BatchE2eTest, FailuresExitNonZeroWithAOneLineReason) {
   EXPECT_FALSE(fs::exists(work.file("none")));
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,8 @@ protected:
     ScopedWorkingDirectory cwd(work->path());
     framework.restoreDefaults();
     ASSERT_EQ(createDisplayWindow(), 0);
-    for (int k = 0; k < 5; ++k) glutMainLoopEvent();
+    for (int k = 0; k < 5; ++k)
+      glutMainLoopEvent();
     shader = framework.shaderProgram;
     windowId = framework.windowId;
   }

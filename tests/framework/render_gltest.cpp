@@ -66,11 +66,11 @@ TEST_F(RenderGlTest, AnEditedColourPointChangesThePictureAfterSorting) {
   EXPECT_EQ(framework.colorPoints[0].position, 10);
 
   const auto frame = readFrame();
-  const Rgb middle = at(frame, 5, 2.5f);  // value 0.5: the red point
+  const Rgb middle = at(frame, 5, 2.5f); // value 0.5: the red point
   EXPECT_GT(middle.r, 220);
   EXPECT_LT(middle.g, 35);
   EXPECT_LT(middle.b, 35);
-  const Rgb tenth = at(frame, 1, 2.5f);  // value 0.1: the blue point
+  const Rgb tenth = at(frame, 1, 2.5f); // value 0.1: the blue point
   EXPECT_GT(tenth.b, 200);
   EXPECT_LT(tenth.r, 60);
 }
@@ -176,7 +176,8 @@ TEST_F(RenderGlTest, AConstantChannelShowsItsLowestColourNotNaN) {
   };
   load("flat", flat);
   const auto frame = readFrame();
-  for (float x : {1.0f, 5.0f, 9.0f}) EXPECT_GT(at(frame, x, 2.5f).r, 250) << "x = " << x;
+  for (float x : {1.0f, 5.0f, 9.0f})
+    EXPECT_GT(at(frame, x, 2.5f).r, 250) << "x = " << x;
 }
 
-}  // namespace
+} // namespace
