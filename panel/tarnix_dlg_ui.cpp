@@ -150,9 +150,11 @@ Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlSpec& spec) {
     }
     case ControlKind::ProgressBar: {
       auto* progress = new Fl_Progress(x, y, w, h);
-      progress->selection_color(FL_DARK_BLUE);
-      progress->labelsize(FL_NORMAL_SIZE - 2);
-      progress->labelcolor(FL_WHITE);
+      // A light bar, so the dark text over it stays readable on both sides of the edge.
+      progress->selection_color(fl_rgb_color(140, 175, 230));
+      progress->color(FL_WHITE);
+      progress->labelsize(FL_NORMAL_SIZE - 1);
+      progress->labelcolor(FL_BLACK);
       progress->hide();
       return progress;
     }
