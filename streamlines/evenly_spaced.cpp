@@ -140,15 +140,27 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
 }
 
 PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float dtest, float dsep, float h,
-                                  long maxPoints) {
+                                  const PlacementOptions& options) {
   PlacementResult result;
   const DomainBox box = domainBox(set.dataset->grid);
+  // set.queue[queueHead ..] are the lines still waiting; taking the first one out moves the head.
+  // The bins hold the points of the waiting lines, tagged with their place in the queue.
+  std::size_t queueHead = 0;
+  PointBins queued(box, dtest);
+  auto enqueue = [&](Streamline* line) {
+    queued.addLine(*line, static_cast<int>(set.queue.size()));
+    set.queue.push_back(line);
+  };
+  auto validSeed = [&](const Point3& c) {
+    if (options.directSeedTest) return isValidSeed(set, box, c.x, c.y, c.z, dtest, queueHead);
+    float nearest = kNoDistance;
+    return box.containsOpen(c.x, c.y) && !queued.anyCloserThan(c.x, c.y, c.z, nearest);
+  };
+
   Streamline* first = traceBothWays(set, box, seed, h, dtest, dsep);
   result.points += static_cast<long>(first->points.size());
   set.lines.push_back(first);
-  set.queue.push_back(first);
-  // set.queue[queueHead ..] are the lines still waiting; taking the first one out moves the head.
-  std::size_t queueHead = 0;
+  enqueue(first);
   Streamline* current = first;
   std::size_t k = 0;
   int failedTraces = 0;
@@ -165,27 +177,28 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       const Point3 left{p.x + offset.x, p.y + offset.y, p.z + offset.z};
       const Point3 right{p.x - offset.x, p.y - offset.y, p.z - offset.z};
       // When both sides are free the line starts on the right side (p - offset).
-      if (isValidSeed(set, box, left.x, left.y, left.z, dtest, queueHead)) {
+      if (validSeed(left)) {
         candidate = left;
         found = true;
       }
-      if (isValidSeed(set, box, right.x, right.y, right.z, dtest, queueHead)) {
+      if (validSeed(right)) {
         candidate = right;
         found = true;
       }
     }
     if (found) {
-      if (result.points >= maxPoints) {
+      if (result.points >= options.maxPoints) {
         result.reachedPointLimit = true;
         break;
       }
       Streamline* line = traceBothWays(set, box, candidate, h, dtest, dsep);
       result.points += static_cast<long>(line->points.size());
       failedTraces = line->points.size() > 1 ? 0 : failedTraces + 1;
-      set.queue.push_back(line);
+      enqueue(line);
       continue;
     }
     if (queueHead == set.queue.size() || failedTraces >= kMaxFailedTraces) break;
+    queued.removeLine(*set.queue[queueHead], static_cast<int>(queueHead));
     current = set.queue[queueHead++];
     // The first line is in `lines` already.
     if (current != first && current->points.size() > 1) set.lines.push_back(current);

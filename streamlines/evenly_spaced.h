@@ -46,11 +46,18 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
 
 struct PlacementResult {
   long points = 0;                 // points traced into the set
-  bool reachedPointLimit = false;  // stopped at kMaxPointsPerSet (or the given limit)
+  bool reachedPointLimit = false;  // stopped at the point limit
+};
+
+struct PlacementOptions {
+  long maxPoints = kMaxPointsPerSet;  // no new line is traced once the set holds this many points
+  // The seed test visits every point of the queued lines (isValidSeed) instead of asking bins
+  // of them; both give the same answer, the bins at a fraction of the cost.
+  bool directSeedTest = false;
 };
 
 // Fills a new set with evenly spaced lines from `seed`. set.lines holds the first line, then
 // the lines in the order they were taken up as the source of new seeds; each line stands once.
-// Expects values that checkSpacing accepts; `maxPoints` bounds the work whatever they are.
+// Expects values that checkSpacing accepts; `options.maxPoints` bounds the work whatever they are.
 PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float dtest, float dsep, float h,
-                                  long maxPoints = kMaxPointsPerSet);
+                                  const PlacementOptions& options = PlacementOptions());

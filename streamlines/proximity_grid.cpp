@@ -86,10 +86,17 @@ int PointBins::row(float y) const {
   return v >= rows_ - 1 ? rows_ - 1 : static_cast<int>(v);
 }
 
-void PointBins::add(const Point3& p) { bins_[static_cast<std::size_t>(row(p.y)) * columns_ + column(p.x)].push_back(p); }
+void PointBins::add(const Point3& p, int tag) { binOf(p).push_back(Entry{p, tag}); }
 
-void PointBins::addLine(const Streamline& line) {
-  for (const Point3& p : line.points) add(p);
+void PointBins::addLine(const Streamline& line, int tag) {
+  for (const Point3& p : line.points) add(p, tag);
+}
+
+void PointBins::removeLine(const Streamline& line, int tag) {
+  for (const Point3& p : line.points) {
+    std::vector<Entry>& bin = binOf(p);
+    bin.erase(std::remove_if(bin.begin(), bin.end(), [tag](const Entry& e) { return e.tag == tag; }), bin.end());
+  }
 }
 
 bool PointBins::anyCloserThan(float x, float y, float z, float& minDistance) const {
@@ -98,8 +105,8 @@ bool PointBins::anyCloserThan(float x, float y, float z, float& minDistance) con
   const int r = row(y);
   for (int rr = std::max(0, r - 1); rr <= std::min(rows_ - 1, r + 1); ++rr) {
     for (int cc = std::max(0, c - 1); cc <= std::min(columns_ - 1, c + 1); ++cc) {
-      for (const Point3& q : bins_[static_cast<std::size_t>(rr) * columns_ + cc]) {
-        const float d = pointDistance(x, y, z, q);
+      for (const Entry& entry : bins_[static_cast<std::size_t>(rr) * columns_ + cc]) {
+        const float d = pointDistance(x, y, z, entry.point);
         if (d < minDistance) minDistance = d;
         if (d < radius_) return true;
       }

@@ -35,24 +35,33 @@ bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z,
 constexpr float kLineProximity = 0.1f;   // Euler and Runge-Kutta lines end this close to another line
 constexpr float kNoDistance = 1e10f;     // minDistance when no point was visited
 
-// An exact stand-in for the direct test of the tracers: points are kept in square bins at least
-// twice the radius wide over the domain box, so every point closer than the radius to a query
-// lies in the 3 x 3 bins around it, and the answer equals that of visiting every point.
-// Positions outside the box are kept in the border bins, which keeps that guarantee.
+// An exact stand-in for a test that visits every stored point: points are kept in square bins
+// at least twice the radius wide over the domain box, so every point closer than the radius to a
+// query lies in the 3 x 3 bins around it, and the answer equals that of visiting every point.
+// Positions outside the box are kept in the border bins, which keeps that guarantee. Used for the
+// obstacle test of the Euler and Runge-Kutta tracers and for the seed test of the evenly spaced
+// placement, where each point carries the number of its line so a line can be taken out again.
 class PointBins {
 public:
   PointBins(const DomainBox& box, float radius);
 
-  void add(const Point3& p);
-  void addLine(const Streamline& line);
+  void add(const Point3& p, int tag = 0);
+  void addLine(const Streamline& line, int tag = 0);
+  // Takes out the points of `line` that were added with `tag`.
+  void removeLine(const Streamline& line, int tag);
 
   // True if a stored point is closer than the radius to (x, y, z). `minDistance` becomes the
   // smallest distance among the points visited (kNoDistance when none).
   bool anyCloserThan(float x, float y, float z, float& minDistance) const;
 
 private:
+  struct Entry {
+    Point3 point;
+    int tag;
+  };
   int column(float x) const;
   int row(float y) const;
+  std::vector<Entry>& binOf(const Point3& p) { return bins_[static_cast<std::size_t>(row(p.y)) * columns_ + column(p.x)]; }
 
   double x0_;
   double y0_;
@@ -60,5 +69,5 @@ private:
   int columns_;
   int rows_;
   float radius_;
-  std::vector<std::vector<Point3>> bins_;
+  std::vector<std::vector<Entry>> bins_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "streamlines/domain.h"
@@ -250,11 +251,66 @@ TEST_F(EvenlySpaced, StillCentreGivesOneSinglePointLineAndEnds) {
 TEST_F(EvenlySpaced, PlacementStopsAtThePointBound) {
   useField(41, 10, uniformVelocity(1, 0.3f));
   StreamlineSet set(dataset.get());
-  const PlacementResult result = placeEvenlySpaced(set, Point3{5, 5, 0}, 0.05f, 0.05f, kStreamlineStep, 2000);
+  const PlacementResult result = placeEvenlySpaced(set, Point3{5, 5, 0}, 0.05f, 0.05f, kStreamlineStep, PlacementOptions{2000});
   EXPECT_TRUE(result.reachedPointLimit);
   EXPECT_GE(result.points, 2000);
   EXPECT_LE(result.points, 2000 + 101);
   EXPECT_TRUE(set.queue.empty());
+}
+
+// The binned seed test must place exactly the lines of the direct one (every queued point
+// visited), on smooth and on random fields, on boxes away from the origin.
+TEST(EvenlySpacedSeedTest, BinnedTestPlacesTheSameLinesAsTheDirectOne) {
+  for (unsigned fieldSeed = 1; fieldSeed <= 4; ++fieldSeed) {
+    SCOPED_TRACE(fieldSeed);
+    std::mt19937 random(fieldSeed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const int nx = 25 + 3 * fieldSeed, ny = 20;
+    const float xmin = -4.0f * fieldSeed, ymin = 2.5f * fieldSeed, width = 6 + fieldSeed, height = 5;
+    // Odd seeds: a random field; even seeds: a smooth swirl with a random part.
+    std::vector<float> field(2 * nx * ny);
+    for (float& value : field) value = unit(random);
+    auto velocity = [&](int, int i, int j, float& u, float& v, float& w) {
+      const float smooth = fieldSeed % 2 == 0 ? 1.0f : 0.0f;
+      u = field[2 * (j * nx + i)] + smooth * std::sin(0.5f * j);
+      v = field[2 * (j * nx + i) + 1] + smooth * std::cos(0.4f * i);
+      w = 0.0f;
+    };
+    auto position = rectilinear(nx, ny, xmin, xmin + width, ymin, ymin + height);
+    auto direct = makeMemoryDataset(nx, ny, 1, position, velocity);
+    auto binned = makeMemoryDataset(nx, ny, 1, position, velocity);
+    direct->selectTimeStep(0);
+    binned->selectTimeStep(0);
+    const Point3 seed{xmin + 0.5f * width, ymin + 0.5f * height, 0};
+    StreamlineSet directSet(direct.get()), binnedSet(binned.get());
+    PlacementOptions reference;
+    reference.directSeedTest = true;
+    const float dtest = 0.15f + 0.05f * fieldSeed, dsep = dtest + 0.1f;
+    const PlacementResult a = placeEvenlySpaced(directSet, seed, dtest, dsep, kStreamlineStep, reference);
+    const PlacementResult b = placeEvenlySpaced(binnedSet, seed, dtest, dsep, kStreamlineStep);
+    EXPECT_EQ(a.points, b.points);
+    EXPECT_GT(directSet.lines.size(), 30u);
+    ASSERT_EQ(directSet.owned.size(), binnedSet.owned.size());
+    for (std::size_t l = 0; l < directSet.owned.size(); ++l) {
+      const auto& p = directSet.owned[l]->points;
+      const auto& q = binnedSet.owned[l]->points;
+      ASSERT_EQ(p.size(), q.size()) << "line " << l;
+      for (std::size_t k = 0; k < p.size(); ++k) {
+        ASSERT_TRUE(p[k].x == q[k].x && p[k].y == q[k].y && p[k].z == q[k].z) << "line " << l << " point " << k;
+      }
+      ASSERT_EQ(directSet.owned[l]->widths, binnedSet.owned[l]->widths);
+    }
+    ASSERT_EQ(directSet.lines.size(), binnedSet.lines.size());
+    auto ownedIndex = [](const StreamlineSet& set, const Streamline* line) {
+      for (std::size_t k = 0; k < set.owned.size(); ++k) {
+        if (set.owned[k].get() == line) return k;
+      }
+      return set.owned.size();
+    };
+    for (std::size_t l = 0; l < directSet.lines.size(); ++l) {
+      EXPECT_EQ(ownedIndex(directSet, directSet.lines[l]), ownedIndex(binnedSet, binnedSet.lines[l])) << l;
+    }
+  }
 }
 
 TEST(CheckSpacing, RefusesValuesThatCannotPlaceLines) {

@@ -1,0 +1,216 @@
+// Streamline computation per time step, per method, on the three demo datasets.
+//
+//   streamlines_bench [--data DIR] [Google Benchmark flags]
+//
+// With --data, DIR/dat/{vortex,doublegyre,channel} are loaded (write them with
+// tools/make_demo_data DIR); without it, in-memory stand-ins of the same size and kind are used.
+// Each iteration computes one time step (cycling through the dataset's steps): the time per
+// iteration is the time per step. Spacing "default" is dsep 0.6 / dtest 0.5, "dsep0.3" is
+// dsep 0.3 / dtest 0.25 (the same ratio, as the control panel's slider keeps it).
+// Counters: points = points per time step, points_per_s = points traced per second.
+// AllSteps/* run computeStreamlinesFor over every step with all three methods, as a load does;
+// s_per_step is its CPU time divided by the number of steps (shown with an SI prefix: 20m is 20 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "dataset/dataset.h"
+#include "dataset/loader.h"
+#include "framework/framework.h"
+#include "streamlines/compute_streamlines.h"
+#include "streamlines/domain.h"
+#include "streamlines/evenly_spaced.h"
+#include "streamlines/proximity_grid.h"
+#include "streamlines/streamline_store.h"
+#include "streamlines/tracer.h"
+#include "tests/streamlines/memory_dataset.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+std::string dataDirectory;
+std::map<std::string, std::unique_ptr<Dataset>> datasets;
+
+// Stand-ins: a drifting Lamb-Oseen vortex on 10 x 10, the double gyre on 20 x 10, and flow over
+// a bump on a body-fitted curvilinear grid.
+std::unique_ptr<Dataset> standIn(const std::string& name) {
+  if (name == "vortex") {
+    const int n = 150, steps = 60;
+    return makeMemoryDataset(n, n, steps, rectilinear(n, n, 0, 10, 0, 10),
+                             [=](int t, int i, int j, float& u, float& v, float& w) {
+                               const float x = 10.0f * i / (n - 1) - (2.0f + 6.0f * t / (steps - 1));
+                               const float y = 10.0f * j / (n - 1) - 5.0f;
+                               const float r2 = x * x + y * y + 1e-6f;
+                               const float swirl = 2.0f * (1.0f - std::exp(-r2 / 0.5f)) / r2;
+                               u = 0.3f - swirl * y;
+                               v = swirl * x;
+                               w = 0;
+                             });
+  }
+  if (name == "doublegyre") {
+    const int nx = 200, ny = 100, steps = 100;
+    return makeMemoryDataset(nx, ny, steps, rectilinear(nx, ny, 0, 20, 0, 10),
+                             [=](int t, int i, int j, float& u, float& v, float& w) {
+                               const float x = 2.0f * i / (nx - 1), y = 1.0f * j / (ny - 1);
+                               const float s = 0.25f * std::sin(2 * kPi * t / steps);
+                               const float f = s * x * x + (1 - 2 * s) * x, df = 2 * s * x + 1 - 2 * s;
+                               u = -kPi * 0.1f * std::sin(kPi * f) * std::cos(kPi * y);
+                               v = kPi * 0.1f * std::cos(kPi * f) * std::sin(kPi * y) * df;
+                               w = 0;
+                             });
+  }
+  const int nx = 200, ny = 60, steps = 40;
+  auto bump = [](float x) { return 0.8f * std::exp(-(x - 8) * (x - 8)); };
+  return makeMemoryDataset(
+      nx, ny, steps,
+      [=](int i, int j, float& x, float& y) {
+        x = 20.0f * i / (nx - 1);
+        y = bump(x) + (4.0f - bump(x)) * j / (ny - 1);
+      },
+      [=](int t, int i, int j, float& u, float& v, float& w) {
+        const float x = 20.0f * i / (nx - 1), eta = 1.0f * j / (ny - 1);
+        u = 1.0f + 0.1f * std::sin(0.3f * t + x);
+        v = u * -2 * (x - 8) * bump(x) * (1 - eta);
+        w = 0;
+      });
+}
+
+Dataset& dataset(const std::string& name) {
+  auto& slot = datasets[name];
+  if (slot) return *slot;
+  if (!dataDirectory.empty()) {
+    const std::string path = dataDirectory + "/dat/" + name + "/";
+    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    framework.loadDataset(path.c_str());
+    std::cout.rdbuf(saved);
+    if (framework.dataset && framework.dataset->stepCount > 0) slot = std::move(framework.dataset);
+    if (!slot) std::cerr << "cannot load " << path << "; using the stand-in\n";
+  }
+  if (!slot) slot = standIn(name);
+  return *slot;
+}
+
+long pointsIn(const StreamlineSet& set) {
+  long points = 0;
+  for (const auto& line : set.owned) points += static_cast<long>(line->points.size());
+  return points;
+}
+
+enum Method { kEuler, kRungeKutta, kEulerDirect, kEvenlySpaced };
+
+void computeOneStep(benchmark::State& state, const std::string& name, Method method, float dsep, float dtest) {
+  Dataset& data = dataset(name);
+  const DomainBox box = domainBox(data.grid);
+  std::vector<Point3> seeds;
+  computeSeedPoints(data.grid, box, 5, seeds);
+  std::string reason;
+  if (method == kEvenlySpaced && !checkSpacing(dsep, dtest, box, reason)) {
+    state.SkipWithError(reason.c_str());
+    return;
+  }
+  const int steps = data.stepCount;
+  int t = 0;
+  long points = 0;
+  for (auto _ : state) {
+    data.selectTimeStep(t);
+    StreamlineSet set(&data);
+    if (method == kEvenlySpaced) {
+      points += placeEvenlySpaced(set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep).points;
+    } else {
+      PointBins bins(box, kLineProximity);
+      for (const Point3& seed : seeds) {
+        if (method == kRungeKutta) {
+          traceRungeKutta(set, seed, kStreamlineStep, &bins);
+        } else {
+          traceEuler(set, seed, kStreamlineStep, method == kEulerDirect ? nullptr : &bins);
+        }
+      }
+      points += pointsIn(set);
+    }
+    benchmark::DoNotOptimize(set.lines.data());
+    t = (t + 1) % steps;
+  }
+  state.counters["points"] = benchmark::Counter(static_cast<double>(points) / state.iterations());
+  state.counters["points_per_s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
+  state.counters["steps"] = steps;
+}
+
+// computeStreamlines as a load runs it: every time step, all three methods.
+void computeAllSteps(benchmark::State& state, const std::string& name, float dsep, float dtest) {
+  Dataset& data = dataset(name);
+  StreamlineSettings settings;
+  settings.timeStepCount = data.stepCount;
+  settings.dsep = dsep;
+  settings.dtest = dtest;
+  long points = 0;
+  for (auto _ : state) {
+    StreamlineStore store;
+    std::vector<Point3> seeds;
+    std::vector<std::string> messages;
+    computeStreamlinesFor(data, settings, store, seeds, messages);
+    for (const auto* list : {&store.eulerSets, &store.rungeKuttaSets, &store.evenlySpacedSets}) {
+      for (const auto& set : *list) points += pointsIn(*set);
+    }
+  }
+  const double steps = data.stepCount;
+  state.counters["s_per_step"] =
+      benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["points"] = benchmark::Counter(static_cast<double>(points) / state.iterations() / steps);
+  state.counters["points_per_s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
+}
+
+void registerAll() {
+  const struct {
+    const char* name;
+    float dsep, dtest;
+  } spacings[] = {{"default", 0.6f, 0.5f}, {"dsep0.3", 0.3f, 0.25f}};
+  const struct {
+    const char* name;
+    Method method;
+  } methods[] = {{"Euler", kEuler}, {"RungeKutta", kRungeKutta}, {"EulerDirectTest", kEulerDirect},
+                 {"EvenlySpaced", kEvenlySpaced}};
+  for (const char* data : {"vortex", "doublegyre", "channel"}) {
+    for (const auto& m : methods) {
+      for (const auto& s : spacings) {
+        // Euler and Runge-Kutta do not depend on the spacing.
+        if (m.method != kEvenlySpaced && std::strcmp(s.name, "default") != 0) continue;
+        const std::string title = std::string("Step/") + data + "/" + m.name + "/" + s.name;
+        benchmark::RegisterBenchmark(title.c_str(), [=](benchmark::State& state) {
+          computeOneStep(state, data, m.method, s.dsep, s.dtest);
+        })->Unit(benchmark::kMillisecond);
+      }
+    }
+    for (const auto& s : spacings) {
+      const std::string title = std::string("AllSteps/") + data + "/" + s.name;
+      benchmark::RegisterBenchmark(title.c_str(), [=](benchmark::State& state) {
+        computeAllSteps(state, data, s.dsep, s.dtest);
+      })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int kept = 1;
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--data") == 0 && k + 1 < argc) {
+      dataDirectory = argv[++k];
+    } else {
+      argv[kept++] = argv[k];
+    }
+  }
+  argc = kept;
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
