@@ -18,7 +18,7 @@ Fl_Widget* place(Fl_Widget* widget) {
   return widget;
 }
 
-}  // namespace
+} // namespace
 
 void CAboutDlg::DoModal() {
   // Dialog units as the about box was laid out: 235 x 55.
@@ -44,5 +44,6 @@ void CAboutDlg::DoModal() {
   window.end();
   window.set_modal();
   window.show();
-  while (window.shown()) Fl::wait();
+  while (window.shown())
+    Fl::wait();
 }

@@ -10,15 +10,20 @@
 namespace {
 
 std::size_t skipBlanks(const std::string& text, std::size_t at) {
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+    ++at;
   return at;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-int roundedEdge(int units, double scale) { return static_cast<int>(std::lround(units * scale)); }
+int roundedEdge(int units, double scale) {
+  return static_cast<int>(std::lround(units * scale));
+}
 
-}  // namespace
+} // namespace
 
 int readInteger(const std::string& text) {
   std::size_t at = skipBlanks(text, 0);
@@ -30,11 +35,15 @@ int readInteger(const std::string& text) {
   long long value = 0;
   for (; at < text.size() && isDigit(text[at]); ++at) {
     value = value * 10 + (text[at] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    if (value > static_cast<long long>(INT_MAX) + 1)
+      value = static_cast<long long>(INT_MAX) + 1;
   }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
+  if (negative)
+    value = -value;
+  if (value > INT_MAX)
+    return INT_MAX;
+  if (value < INT_MIN)
+    return INT_MIN;
   return static_cast<int>(value);
 }
 
@@ -43,46 +52,63 @@ float readDecimal(const std::string& text) {
   // strtod, so "inf", "nan", hexadecimal floats and the locale's separator never count.
   std::size_t start = skipBlanks(text, 0);
   std::size_t at = start;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    ++at;
   std::size_t digits = 0;
-  while (at < text.size() && isDigit(text[at])) ++at, ++digits;
+  while (at < text.size() && isDigit(text[at]))
+    ++at, ++digits;
   if (at < text.size() && text[at] == '.') {
     ++at;
-    while (at < text.size() && isDigit(text[at])) ++at, ++digits;
+    while (at < text.size() && isDigit(text[at]))
+      ++at, ++digits;
   }
-  if (digits == 0) return 0.0f;
+  if (digits == 0)
+    return 0.0f;
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     std::size_t exponent = at + 1;
-    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+      ++exponent;
     if (exponent < text.size() && isDigit(text[exponent])) {
       at = exponent;
-      while (at < text.size() && isDigit(text[at])) ++at;
+      while (at < text.size() && isDigit(text[at]))
+        ++at;
     }
   }
   std::string number = text.substr(start, at - start);
   // The C library reads its own locale's separator; swap the point for it.
   char separator = std::localeconv()->decimal_point[0];
   for (char& c : number) {
-    if (c == '.') c = separator;
+    if (c == '.')
+      c = separator;
   }
   double value = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(value) || std::fabs(value) > 3.0e38) return 0.0f;
+  if (!std::isfinite(value) || std::fabs(value) > 3.0e38)
+    return 0.0f;
   return static_cast<float>(value);
 }
 
-float positionAsValue(int position) { return static_cast<float>(position); }
+float positionAsValue(int position) {
+  return static_cast<float>(position);
+}
 
-float positionAsFraction(int position) { return static_cast<float>(position) / 100.0f; }
+float positionAsFraction(int position) {
+  return static_cast<float>(position) / 100.0f;
+}
 
 int fractionAsPosition(float fraction, int low, int high) {
-  if (!std::isfinite(fraction)) return low;
+  if (!std::isfinite(fraction))
+    return low;
   double position = std::round(static_cast<double>(fraction) * 100.0);
-  if (position < low) return low;
-  if (position > high) return high;
+  if (position < low)
+    return low;
+  if (position > high)
+    return high;
   return static_cast<int>(position);
 }
 
-float colorByteToFloat(unsigned char byte) { return static_cast<float>(byte) / 255.0f; }
+float colorByteToFloat(unsigned char byte) {
+  return static_cast<float>(byte) / 255.0f;
+}
 
 PixelRect dialogToPixels(const DialogRect& rect) {
   int left = roundedEdge(rect.x, kPixelsPerDialogUnitX);
@@ -98,9 +124,11 @@ std::string formatDecimal(float value) {
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
     // printf writes the locale's separator; the panel always shows a point.
     for (char* c = buffer; *c != '\0'; ++c) {
-      if (*c == ',') *c = '.';
+      if (*c == ',')
+        *c = '.';
     }
-    if (readDecimal(buffer) == value) return buffer;
+    if (readDecimal(buffer) == value)
+      return buffer;
   }
   std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
   return buffer;

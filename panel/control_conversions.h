@@ -29,11 +29,11 @@ constexpr double kPixelsPerDialogUnitX = 1.5;
 constexpr double kPixelsPerDialogUnitY = 1.625;
 
 struct DialogRect {
-  int x, y, width, height;  // dialog units
+  int x, y, width, height; // dialog units
 };
 
 struct PixelRect {
-  int x, y, width, height;  // pixels
+  int x, y, width, height; // pixels
 };
 
 // Edges are rounded, not sizes, so neighbouring controls keep touching where they touched.

@@ -28,9 +28,13 @@ ControlSpec base(int id, ControlKind kind, const char* text, DialogRect rect, bo
   return spec;
 }
 
-ControlSpec frame(int id, const char* text, DialogRect rect) { return base(id, K::GroupBox, text, rect); }
+ControlSpec frame(int id, const char* text, DialogRect rect) {
+  return base(id, K::GroupBox, text, rect);
+}
 
-ControlSpec label(const char* text, DialogRect rect) { return base(0, K::Label, text, rect, true); }
+ControlSpec label(const char* text, DialogRect rect) {
+  return base(0, K::Label, text, rect, true);
+}
 
 ControlSpec button(int id, const char* text, DialogRect rect, Effect effect) {
   ControlSpec spec = base(id, K::PushButton, text, rect);
@@ -160,15 +164,20 @@ std::vector<ControlSpec> buildTable() {
 
 std::string describeCount(const ControlSpec& spec) {
   switch (spec.id) {
-    case 1058: return "Texture width";
-    case 1056: return "Texture height";
-    case 1060: return "Number of arrow columns";
-    case 1061: return "Number of arrow rows";
-    default: return "Value";
+  case 1058:
+    return "Texture width";
+  case 1056:
+    return "Texture height";
+  case 1060:
+    return "Number of arrow columns";
+  case 1061:
+    return "Number of arrow rows";
+  default:
+    return "Value";
   }
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<ControlSpec>& panelControls() {
   static const std::vector<ControlSpec> table = buildTable();
@@ -176,9 +185,11 @@ const std::vector<ControlSpec>& panelControls() {
 }
 
 const ControlSpec* findControl(int id) {
-  if (id == 0) return nullptr;
+  if (id == 0)
+    return nullptr;
   for (const ControlSpec& spec : panelControls()) {
-    if (spec.id == id) return &spec;
+    if (spec.id == id)
+      return &spec;
   }
   return nullptr;
 }
@@ -186,30 +197,30 @@ const ControlSpec* findControl(int id) {
 ControlValue valueFromFramework(const Framework& fw, const ControlSpec& spec) {
   ControlValue value;
   switch (spec.effect) {
-    case E::SetFlag:
-      value.on = fw.*spec.flag;
-      break;
-    case E::SetChoice:
-      value.on = fw.*spec.intField == spec.onValue;
-      break;
-    case E::SetPosition:
-      value.position = spec.percent ? fractionAsPosition(fw.*spec.floatField, spec.low, spec.high)
-                                    : fractionAsPosition(fw.*spec.floatField / 100.0f, spec.low, spec.high);
-      break;
-    case E::SetCount:
-    case E::ReadByApply:
-      value.text = std::to_string(fw.*spec.intField);
-      break;
-    case E::ReadByCalculate:
-      if (spec.kind == K::Trackbar) {
-        float share = fw.dsep != 0.0f ? fw.dtest / fw.dsep : 0.0f;
-        value.position = fractionAsPosition(share, spec.low, spec.high);
-      } else {
-        value.text = formatDecimal(fw.*spec.floatField);
-      }
-      break;
-    default:
-      break;
+  case E::SetFlag:
+    value.on = fw.*spec.flag;
+    break;
+  case E::SetChoice:
+    value.on = fw.*spec.intField == spec.onValue;
+    break;
+  case E::SetPosition:
+    value.position = spec.percent ? fractionAsPosition(fw.*spec.floatField, spec.low, spec.high)
+                                  : fractionAsPosition(fw.*spec.floatField / 100.0f, spec.low, spec.high);
+    break;
+  case E::SetCount:
+  case E::ReadByApply:
+    value.text = std::to_string(fw.*spec.intField);
+    break;
+  case E::ReadByCalculate:
+    if (spec.kind == K::Trackbar) {
+      float share = fw.dsep != 0.0f ? fw.dtest / fw.dsep : 0.0f;
+      value.position = fractionAsPosition(share, spec.low, spec.high);
+    } else {
+      value.text = formatDecimal(fw.*spec.floatField);
+    }
+    break;
+  default:
+    break;
   }
   return value;
 }
@@ -217,40 +228,42 @@ ControlValue valueFromFramework(const Framework& fw, const ControlSpec& spec) {
 std::string applyControl(Framework& fw, const ControlSpec& spec, const ControlValue& value,
                          const DisplayLimits& limits) {
   switch (spec.effect) {
-    case E::SetFlag:
-      fw.*spec.flag = value.on;
+  case E::SetFlag:
+    fw.*spec.flag = value.on;
+    return "";
+  case E::SetChoice: {
+    int chosen = value.on ? spec.onValue : spec.offValue;
+    if (chosen != kKeep)
+      fw.*spec.intField = chosen;
+    return "";
+  }
+  case E::SetPosition:
+    fw.*spec.floatField = spec.percent ? positionAsFraction(value.position) : positionAsValue(value.position);
+    return "";
+  case E::SetCount: {
+    int n = readInteger(value.text);
+    if (n == 0)
       return "";
-    case E::SetChoice: {
-      int chosen = value.on ? spec.onValue : spec.offValue;
-      if (chosen != kKeep) fw.*spec.intField = chosen;
-      return "";
+    int cap = 0;
+    const char* what = "";
+    if (spec.limit == CountLimit::TextureSize) {
+      cap = limits.maxTextureSize;
+      what = "the largest texture the display can hold";
+    } else if (spec.limit == CountLimit::ArrowCount) {
+      cap = limits.maxArrowCount;
+      what = "the arrow plot's limit";
     }
-    case E::SetPosition:
-      fw.*spec.floatField = spec.percent ? positionAsFraction(value.position) : positionAsValue(value.position);
-      return "";
-    case E::SetCount: {
-      int n = readInteger(value.text);
-      if (n == 0) return "";
-      int cap = 0;
-      const char* what = "";
-      if (spec.limit == CountLimit::TextureSize) {
-        cap = limits.maxTextureSize;
-        what = "the largest texture the display can hold";
-      } else if (spec.limit == CountLimit::ArrowCount) {
-        cap = limits.maxArrowCount;
-        what = "the arrow plot's limit";
-      }
-      if (n < 0 || (cap > 0 && n > cap)) {
-        std::string reason = n < 0 ? "is not a positive number" : "is above " + std::string(what) + " (" +
-                                                                        std::to_string(cap) + ")";
-        return describeCount(spec) + " " + std::to_string(n) + " " + reason + "; it stays " +
-               std::to_string(fw.*spec.intField) + ".";
-      }
-      fw.*spec.intField = n;
-      return "";
+    if (n < 0 || (cap > 0 && n > cap)) {
+      std::string reason =
+          n < 0 ? "is not a positive number" : "is above " + std::string(what) + " (" + std::to_string(cap) + ")";
+      return describeCount(spec) + " " + std::to_string(n) + " " + reason + "; it stays " +
+             std::to_string(fw.*spec.intField) + ".";
     }
-    default:
-      return "";
+    fw.*spec.intField = n;
+    return "";
+  }
+  default:
+    return "";
   }
 }
 
@@ -259,7 +272,8 @@ bool applyWindowSize(Framework& fw, const std::string& widthText, const std::str
   message.clear();
   int w = readInteger(widthText);
   int h = readInteger(heightText);
-  if (w == 0 || h == 0) return false;
+  if (w == 0 || h == 0)
+    return false;
   bool tooWide = limits.maxWindowWidth > 0 && w > limits.maxWindowWidth;
   bool tooHigh = limits.maxWindowHeight > 0 && h > limits.maxWindowHeight;
   if (w < 0 || h < 0 || tooWide || tooHigh) {
@@ -285,7 +299,8 @@ bool storeDistances(Framework& fw, const std::string& dsepText, int dtestPositio
   float dtest = positionAsFraction(dtestPosition) * dsep;
   if (check != nullptr) {
     message = check(fw, dsep, dtest);
-    if (!message.empty()) return false;
+    if (!message.empty())
+      return false;
   }
   fw.dsep = dsep;
   fw.dtest = dtest;

@@ -12,26 +12,26 @@
 
 enum class ControlKind {
   PushButton,
-  GroupBox,        // a frame with a caption, not interactive
+  GroupBox, // a frame with a caption, not interactive
   Label,
-  DatasetList,     // drop-down list of the datasets
-  DigitsEdit,      // edit box that takes digits only
-  DecimalEdit,     // edit box for a decimal number
-  OutputBox,       // multi-line, read-only, scrolls vertically
+  DatasetList, // drop-down list of the datasets
+  DigitsEdit,  // edit box that takes digits only
+  DecimalEdit, // edit box for a decimal number
+  OutputBox,   // multi-line, read-only, scrolls vertically
   CheckBox,
   RadioButton,
   Trackbar,
-  ProgressBar,     // progress of loading and computing (an addition of this panel)
+  ProgressBar, // progress of loading and computing (an addition of this panel)
 };
 
 enum class Effect {
-  None,          // nothing of its own: labels, frames, the list, the Output box
-  SetFlag,       // check box: flag := ticked
-  SetChoice,     // radio button: field := onValue when selected, else offValue (kKeep: unchanged)
-  SetPosition,   // trackbar, on release: field := position, or position / 100 (percent)
-  SetCount,      // digits edit, on every text change: field := the number unless it is 0
-  ReadByApply,   // edit box read by "Apply" (intField shows its current value)
-  ReadByCalculate,  // dsep edit (floatField) and dtest trackbar (floatField, as a share of dsep)
+  None,            // nothing of its own: labels, frames, the list, the Output box
+  SetFlag,         // check box: flag := ticked
+  SetChoice,       // radio button: field := onValue when selected, else offValue (kKeep: unchanged)
+  SetPosition,     // trackbar, on release: field := position, or position / 100 (percent)
+  SetCount,        // digits edit, on every text change: field := the number unless it is 0
+  ReadByApply,     // edit box read by "Apply" (intField shows its current value)
+  ReadByCalculate, // dsep edit (floatField) and dtest trackbar (floatField, as a share of dsep)
   Load,
   Close,
   Apply,
@@ -42,27 +42,27 @@ enum class Effect {
 // Which display limit bounds a SetCount field.
 enum class CountLimit { None, TextureSize, ArrowCount };
 
-constexpr int kKeep = -1;  // SetChoice: leave the field when the button is not selected
+constexpr int kKeep = -1; // SetChoice: leave the field when the button is not selected
 
 struct ControlSpec {
-  int id;                  // dialog id; 0 for controls that have none
+  int id; // dialog id; 0 for controls that have none
   ControlKind kind;
-  const char* text;        // caption or label text; "" for none
-  DialogRect rect;         // dialog units
-  bool groupStart;         // starts a group for keyboard navigation
-  int radioGroup;          // radio buttons: 1..4, the buttons of one group follow each other; else 0
-  std::string initial;     // state at start with the Framework defaults: "1"/"0" ticked or selected,
-                           // a trackbar position, an edit text; "" for none
+  const char* text;    // caption or label text; "" for none
+  DialogRect rect;     // dialog units
+  bool groupStart;     // starts a group for keyboard navigation
+  int radioGroup;      // radio buttons: 1..4, the buttons of one group follow each other; else 0
+  std::string initial; // state at start with the Framework defaults: "1"/"0" ticked or selected,
+                       // a trackbar position, an edit text; "" for none
   Effect effect;
-  bool Framework::*flag;   // SetFlag
-  int Framework::*intField;      // SetChoice, SetCount, ReadByApply
-  float Framework::*floatField;  // SetPosition, ReadByCalculate
-  int onValue;             // SetChoice
-  int offValue;            // SetChoice
-  bool percent;            // SetPosition: the field is position / 100, else the position itself
-  int low;                 // trackbar range
+  bool Framework::*flag;        // SetFlag
+  int Framework::*intField;     // SetChoice, SetCount, ReadByApply
+  float Framework::*floatField; // SetPosition, ReadByCalculate
+  int onValue;                  // SetChoice
+  int offValue;                 // SetChoice
+  bool percent;                 // SetPosition: the field is position / 100, else the position itself
+  int low;                      // trackbar range
   int high;
-  CountLimit limit;        // SetCount
+  CountLimit limit; // SetCount
 };
 
 const std::vector<ControlSpec>& panelControls();
@@ -79,17 +79,17 @@ constexpr int kClosedListHeightUnits = 13;
 
 // The state of one control as the toolkit reports it.
 struct ControlValue {
-  bool on = false;      // check box ticked, radio button selected
-  int position = 0;     // trackbar
-  std::string text;     // edit box
+  bool on = false;  // check box ticked, radio button selected
+  int position = 0; // trackbar
+  std::string text; // edit box
 };
 
 // What the display can honour; 0 means not known yet (no check is made).
 struct DisplayLimits {
-  int maxWindowWidth = 0;    // pixels: the screen, and the GL viewport once the display exists
+  int maxWindowWidth = 0; // pixels: the screen, and the GL viewport once the display exists
   int maxWindowHeight = 0;
-  int maxTextureSize = 0;    // texels along one side
-  int maxArrowCount = 0;     // arrow intervals along one axis
+  int maxTextureSize = 0; // texels along one side
+  int maxArrowCount = 0;  // arrow intervals along one axis
 };
 
 // The control's state that shows the Framework's current value of its field.

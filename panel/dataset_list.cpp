@@ -10,19 +10,24 @@
 namespace {
 
 // "dat/" + name + "/" must fit a path buffer with its terminating NUL.
-bool fitsDatasetPath(const std::string& name) { return name.size() + 5 < static_cast<std::size_t>(kPathBufferSize); }
+bool fitsDatasetPath(const std::string& name) {
+  return name.size() + 5 < static_cast<std::size_t>(kPathBufferSize);
+}
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> listDatasetNames(const char* directory, std::vector<std::string>* skipped) {
   std::vector<std::string> names;
   DIR* dir = opendir(directory);
-  if (dir == nullptr) return names;
+  if (dir == nullptr)
+    return names;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == ".." || name.find(".ini") != std::string::npos) continue;
+    if (name == "." || name == ".." || name.find(".ini") != std::string::npos)
+      continue;
     if (!fitsDatasetPath(name)) {
-      if (skipped != nullptr) skipped->push_back(name);
+      if (skipped != nullptr)
+        skipped->push_back(name);
       continue;
     }
     names.push_back(name);
@@ -33,7 +38,8 @@ std::vector<std::string> listDatasetNames(const char* directory, std::vector<std
 }
 
 void fillDatasetList(Framework& fw) {
-  if (fw.datasetListFilled) return;
+  if (fw.datasetListFilled)
+    return;
   std::vector<std::string> skipped;
   std::vector<std::string> names = listDatasetNames(fw.datDirectory, &skipped);
   for (const std::string& name : names) {
@@ -51,7 +57,8 @@ void fillDatasetList(Framework& fw) {
 
 int findDatasetEntry(const Framework& fw, const std::string& name) {
   for (std::size_t k = 0; k < fw.datasetEntries.size(); ++k) {
-    if (fw.datasetEntries[k].name == name) return static_cast<int>(k);
+    if (fw.datasetEntries[k].name == name)
+      return static_cast<int>(k);
   }
   return -1;
 }

@@ -5,10 +5,10 @@
 class Framework;
 
 enum class LoadOutcome {
-  NoSelection,  // no list entry at that index
-  Refused,      // the dataset path could not be formed
-  NoTimeSteps,  // the load stored no time step; the previous dataset is back in place
-  Loaded,       // fw.dataset holds the new dataset, datasetPath is set
+  NoSelection, // no list entry at that index
+  Refused,     // the dataset path could not be formed
+  NoTimeSteps, // the load stored no time step; the previous dataset is back in place
+  Loaded,      // fw.dataset holds the new dataset, datasetPath is set
 };
 
 // "Load" for entry `index` of fw.datasetEntries: forms "dat/NAME/", loads it with

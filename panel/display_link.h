@@ -5,7 +5,7 @@
 
 struct GlLimits {
   int maxTextureSize = 0;   // GL_MAX_TEXTURE_SIZE; 0 when no GL context answered
-  int maxViewportWidth = 0;   // GL_MAX_VIEWPORT_DIMS
+  int maxViewportWidth = 0; // GL_MAX_VIEWPORT_DIMS
   int maxViewportHeight = 0;
 };
 

@@ -4,7 +4,8 @@
 
 GlLimits displayGlLimits() {
   static GlLimits known;
-  if (known.maxTextureSize > 0) return known;
+  if (known.maxTextureSize > 0)
+    return known;
   GLint size = 0;
   GLint viewport[2] = {0, 0};
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -14,14 +15,17 @@ GlLimits displayGlLimits() {
   limits.maxViewportWidth = viewport[0];
   limits.maxViewportHeight = viewport[1];
   // Without a current context the queries leave the zeros; ask again next time.
-  if (size > 0) known = limits;
+  if (size > 0)
+    known = limits;
   return limits;
 }
 
 void resizeDisplayWindow(int windowId, int width, int height) {
-  if (windowId <= 0) return;
+  if (windowId <= 0)
+    return;
   int current = glutGetWindow();
   glutSetWindow(windowId);
   glutReshapeWindow(width, height);
-  if (current > 0 && current != windowId) glutSetWindow(current);
+  if (current > 0 && current != windowId)
+    glutSetWindow(current);
 }

@@ -7,8 +7,10 @@
 
 std::string panelSpacingCheck(const Framework& fw, float dsep, float dtest) {
   DomainBox box;
-  if (fw.dataset != nullptr) box = domainBox(fw.dataset->grid);
+  if (fw.dataset != nullptr)
+    box = domainBox(fw.dataset->grid);
   std::string reason;
-  if (checkSpacing(dsep, dtest, box, reason)) return "";
+  if (checkSpacing(dsep, dtest, box, reason))
+    return "";
   return reason;
 }

@@ -9,7 +9,7 @@ namespace {
 // order that could close it before the stream's last flush at exit.
 std::filebuf* openFile = nullptr;
 
-}  // namespace
+} // namespace
 
 bool redirectStdoutToFile(const char* fileName) {
   // Whatever a previous redirection holds goes out before the file is emptied again.
@@ -31,7 +31,7 @@ bool redirectStdoutToFile(const char* fileName) {
 
 void restoreStdout(std::streambuf* saved) {
   std::cout.flush();
-  std::cout.rdbuf(saved);  // clears the state, or sets badbit for a null buffer
+  std::cout.rdbuf(saved); // clears the state, or sets badbit for a null buffer
   if (openFile != nullptr) {
     openFile->close();
     delete openFile;
@@ -40,7 +40,8 @@ void restoreStdout(std::streambuf* saved) {
 }
 
 bool createEmptyFile(const char* fileName, std::streambuf* saved) {
-  if (!redirectStdoutToFile(fileName)) return false;
+  if (!redirectStdoutToFile(fileName))
+    return false;
   restoreStdout(saved);
   return true;
 }

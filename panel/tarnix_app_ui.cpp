@@ -18,7 +18,7 @@ void loadAtStart(void* data) {
   pending->panel->loadByName(pending->name);
 }
 
-}  // namespace
+} // namespace
 
 int CTarnixApp::InitInstance(const CommandLine& commandLine) {
   Fl::scheme("gtk+");
@@ -31,7 +31,8 @@ int CTarnixApp::InitInstance(const CommandLine& commandLine) {
   panel->show();
 
   static PendingLoad pending{panel, commandLine.load};
-  if (!commandLine.load.empty()) Fl::add_timeout(0.0, loadAtStart, &pending);
+  if (!commandLine.load.empty())
+    Fl::add_timeout(0.0, loadAtStart, &pending);
 
   Fl::run();
   return 0;

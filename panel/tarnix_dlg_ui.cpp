@@ -86,7 +86,8 @@ private:
     for (int k = 0; k < length; ++k) {
       unsigned char c = static_cast<unsigned char>(text[k]);
       bool control = c < 32 || c == 127;
-      if (!control && (c < '0' || c > '9')) return false;
+      if (!control && (c < '0' || c > '9'))
+        return false;
     }
     return true;
   }
@@ -94,80 +95,84 @@ private:
 
 PixelRect pixelsOf(const ControlSpec& spec) {
   DialogRect rect = spec.rect;
-  if (spec.kind == ControlKind::DatasetList) rect.height = kClosedListHeightUnits;
+  if (spec.kind == ControlKind::DatasetList)
+    rect.height = kClosedListHeightUnits;
   return dialogToPixels(rect);
 }
 
 Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlSpec& spec) {
   switch (spec.kind) {
-    case ControlKind::PushButton:
-      return new Fl_Button(x, y, w, h, spec.text);
-    case ControlKind::GroupBox:
-      return new GroupFrame(x, y, w, h, spec.text);
-    case ControlKind::Label: {
-      auto* box = new Fl_Box(x, y, w, h, spec.text);
-      box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
-      // The dialog font is narrower than FLTK's Helvetica: a label that would run into the
-      // control beside it is set a size smaller.
-      int size = FL_NORMAL_SIZE;
-      fl_font(box->labelfont(), size);
-      while (size > 8 && fl_width(spec.text) > w) fl_font(box->labelfont(), --size);
-      box->labelsize(size);
-      return box;
-    }
-    case ControlKind::DatasetList: {
-      auto* list = new Fl_Choice(x, y, w, h);
-      list->down_box(FL_BORDER_BOX);
-      return list;
-    }
-    case ControlKind::DigitsEdit:
-      return new DigitsInput(x, y, w, h);
-    case ControlKind::DecimalEdit:
-      return new Fl_Input(x, y, w, h);
-    case ControlKind::OutputBox: {
-      auto* output = new Fl_Text_Display(x, y, w, h);
-      output->buffer(new Fl_Text_Buffer);
-      output->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
-      output->textsize(FL_NORMAL_SIZE - 1);
-      output->scrollbar_width(14);
-      return output;
-    }
-    case ControlKind::CheckBox:
-      return new Fl_Check_Button(x, y, w, h, spec.text);
-    case ControlKind::RadioButton: {
-      auto* radio = new Fl_Round_Button(x, y, w, h, spec.text);
-      radio->type(FL_RADIO_BUTTON);
-      radio->visible_focus(0);  // radio buttons are no tab stops
-      return radio;
-    }
-    case ControlKind::Trackbar: {
-      auto* slider = new Fl_Slider(x, y, w, h);
-      slider->type(FL_HOR_NICE_SLIDER);
-      slider->box(FL_FLAT_BOX);
-      slider->bounds(spec.low, spec.high);
-      slider->step(1);
-      return slider;
-    }
-    case ControlKind::ProgressBar: {
-      auto* progress = new Fl_Progress(x, y, w, h);
-      // A light bar, so the dark text over it stays readable on both sides of the edge.
-      progress->selection_color(fl_rgb_color(140, 175, 230));
-      progress->color(FL_WHITE);
-      progress->labelsize(FL_NORMAL_SIZE - 1);
-      progress->labelcolor(FL_BLACK);
-      progress->hide();
-      return progress;
-    }
+  case ControlKind::PushButton:
+    return new Fl_Button(x, y, w, h, spec.text);
+  case ControlKind::GroupBox:
+    return new GroupFrame(x, y, w, h, spec.text);
+  case ControlKind::Label: {
+    auto* box = new Fl_Box(x, y, w, h, spec.text);
+    box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+    // The dialog font is narrower than FLTK's Helvetica: a label that would run into the
+    // control beside it is set a size smaller.
+    int size = FL_NORMAL_SIZE;
+    fl_font(box->labelfont(), size);
+    while (size > 8 && fl_width(spec.text) > w)
+      fl_font(box->labelfont(), --size);
+    box->labelsize(size);
+    return box;
+  }
+  case ControlKind::DatasetList: {
+    auto* list = new Fl_Choice(x, y, w, h);
+    list->down_box(FL_BORDER_BOX);
+    return list;
+  }
+  case ControlKind::DigitsEdit:
+    return new DigitsInput(x, y, w, h);
+  case ControlKind::DecimalEdit:
+    return new Fl_Input(x, y, w, h);
+  case ControlKind::OutputBox: {
+    auto* output = new Fl_Text_Display(x, y, w, h);
+    output->buffer(new Fl_Text_Buffer);
+    output->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+    output->textsize(FL_NORMAL_SIZE - 1);
+    output->scrollbar_width(14);
+    return output;
+  }
+  case ControlKind::CheckBox:
+    return new Fl_Check_Button(x, y, w, h, spec.text);
+  case ControlKind::RadioButton: {
+    auto* radio = new Fl_Round_Button(x, y, w, h, spec.text);
+    radio->type(FL_RADIO_BUTTON);
+    radio->visible_focus(0); // radio buttons are no tab stops
+    return radio;
+  }
+  case ControlKind::Trackbar: {
+    auto* slider = new Fl_Slider(x, y, w, h);
+    slider->type(FL_HOR_NICE_SLIDER);
+    slider->box(FL_FLAT_BOX);
+    slider->bounds(spec.low, spec.high);
+    slider->step(1);
+    return slider;
+  }
+  case ControlKind::ProgressBar: {
+    auto* progress = new Fl_Progress(x, y, w, h);
+    // A light bar, so the dark text over it stays readable on both sides of the edge.
+    progress->selection_color(fl_rgb_color(140, 175, 230));
+    progress->color(FL_WHITE);
+    progress->labelsize(FL_NORMAL_SIZE - 1);
+    progress->labelcolor(FL_BLACK);
+    progress->hide();
+    return progress;
+  }
   }
   return nullptr;
 }
 
 void panelProgress(const char* stage, int done, int total) {
-  if (activePanel != nullptr) activePanel->showProgress(stage, done, total);
+  if (activePanel != nullptr)
+    activePanel->showProgress(stage, done, total);
 }
 
 void pumpPanel() {
-  if (activePanel != nullptr) activePanel->betweenFrames();
+  if (activePanel != nullptr)
+    activePanel->betweenFrames();
 }
 
 bool isInteractive(ControlKind kind) {
@@ -175,7 +180,7 @@ bool isInteractive(ControlKind kind) {
          kind != ControlKind::ProgressBar;
 }
 
-}  // namespace
+} // namespace
 
 CTarnixDlg::CTarnixDlg()
     : Fl_Double_Window(dialogToPixels({0, 0, kPanelWidthUnits, kPanelHeightUnits}).width,
@@ -187,8 +192,10 @@ CTarnixDlg::CTarnixDlg()
 }
 
 CTarnixDlg::~CTarnixDlg() {
-  if (activePanel == this) activePanel = nullptr;
-  if (framework.controlPanel == this) framework.controlPanel = nullptr;
+  if (activePanel == this)
+    activePanel = nullptr;
+  if (framework.controlPanel == this)
+    framework.controlPanel = nullptr;
   setProgressSink(nullptr);
   setIdlePump(nullptr);
 }
@@ -214,26 +221,35 @@ void CTarnixDlg::build() {
     }
     PixelRect r = pixelsOf(spec);
     Fl_Widget* widget = makeWidget(r.x, r.y, r.width, r.height, spec);
-    if (spec.kind != ControlKind::Label && spec.kind != ControlKind::ProgressBar) widget->labelsize(FL_NORMAL_SIZE);
+    if (spec.kind != ControlKind::Label && spec.kind != ControlKind::ProgressBar)
+      widget->labelsize(FL_NORMAL_SIZE);
     bound_.push_back({&spec, widget});
-    if (spec.kind == ControlKind::DatasetList) datasetList_ = static_cast<Fl_Choice*>(widget);
+    if (spec.kind == ControlKind::DatasetList)
+      datasetList_ = static_cast<Fl_Choice*>(widget);
     if (spec.kind == ControlKind::OutputBox) {
       output_ = static_cast<Fl_Text_Display*>(widget);
       outputBuffer_ = output_->buffer();
     }
-    if (spec.kind == ControlKind::ProgressBar) progress_ = static_cast<Fl_Progress*>(widget);
+    if (spec.kind == ControlKind::ProgressBar)
+      progress_ = static_cast<Fl_Progress*>(widget);
 
     if (isInteractive(spec.kind) && spec.kind != ControlKind::DatasetList) {
       widget->callback(controlCallback, const_cast<ControlSpec*>(&spec));
       switch (spec.kind) {
-        case ControlKind::Trackbar: widget->when(FL_WHEN_RELEASE); break;  // on mouse release
-        case ControlKind::DigitsEdit:
-        case ControlKind::DecimalEdit: widget->when(FL_WHEN_CHANGED); break;  // every text change
-        default: widget->when(FL_WHEN_RELEASE_ALWAYS); break;  // every click
+      case ControlKind::Trackbar:
+        widget->when(FL_WHEN_RELEASE);
+        break; // on mouse release
+      case ControlKind::DigitsEdit:
+      case ControlKind::DecimalEdit:
+        widget->when(FL_WHEN_CHANGED);
+        break; // every text change
+      default:
+        widget->when(FL_WHEN_RELEASE_ALWAYS);
+        break; // every click
       }
     }
-    bool lastOfRadioGroup = radioGroup != nullptr &&
-                            (k + 1 == table.size() || table[k + 1].radioGroup != spec.radioGroup);
+    bool lastOfRadioGroup =
+        radioGroup != nullptr && (k + 1 == table.size() || table[k + 1].radioGroup != spec.radioGroup);
     if (lastOfRadioGroup) {
       radioGroup->end();
       radioGroup = nullptr;
@@ -243,13 +259,15 @@ void CTarnixDlg::build() {
 
 Fl_Widget* CTarnixDlg::control(int id) const {
   for (const Bound& b : bound_) {
-    if (b.spec->id == id && id != 0) return b.widget;
+    if (b.spec->id == id && id != 0)
+      return b.widget;
   }
   return nullptr;
 }
 
 void CTarnixDlg::applyControlDefaults() {
-  if (defaultsApplied_ || framework.displayReady) return;
+  if (defaultsApplied_ || framework.displayReady)
+    return;
   defaultsApplied_ = true;
   framework.controlPanel = this;
   fillDatasetList(framework);
@@ -261,22 +279,26 @@ void CTarnixDlg::applyControlDefaults() {
     std::string shown;
     for (char c : entry.name) {
       shown += c;
-      if (c == '&') shown += '&';
+      if (c == '&')
+        shown += '&';
     }
     datasetList_->replace(index, shown.c_str());
   }
   datasetList_->value(-1);
-  for (const Bound& b : bound_) showValue(*b.spec, b.widget, valueFromFramework(framework, *b.spec));
+  for (const Bound& b : bound_)
+    showValue(*b.spec, b.widget, valueFromFramework(framework, *b.spec));
   showLog(framework.logText);
   setProgressSink(panelProgress);
 }
 
 void CTarnixDlg::showLog(const std::string& text) {
-  if (outputBuffer_ == nullptr) return;
+  if (outputBuffer_ == nullptr)
+    return;
   std::string shown;
   shown.reserve(text.size());
   for (char c : text) {
-    if (c != '\r') shown += c;
+    if (c != '\r')
+      shown += c;
   }
   outputBuffer_->text(shown.c_str());
   // Newest message first: show the top of the log.
@@ -294,21 +316,35 @@ int CTarnixDlg::handle(int event) {
 }
 
 void CTarnixDlg::OnContextMenu() {
-  static const Fl_Menu_Item items[] = {{"&Info über Tarnix...", 0, nullptr, nullptr, 0, 0, 0, 0, 0}, {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}};
+  static const Fl_Menu_Item items[] = {{"&Info über Tarnix...", 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+                                       {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}};
   const Fl_Menu_Item* picked = items->popup(Fl::event_x(), Fl::event_y());
-  if (picked == &items[0]) CAboutDlg::DoModal();
+  if (picked == &items[0])
+    CAboutDlg::DoModal();
 }
 
 void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
   auto* dlg = static_cast<CTarnixDlg*>(widget->window());
   const auto& spec = *static_cast<const ControlSpec*>(data);
   switch (spec.effect) {
-    case Effect::Load: dlg->OnLoad(); break;
-    case Effect::Close: dlg->OnClose(); break;
-    case Effect::Apply: dlg->OnApply(); break;
-    case Effect::Calculate: dlg->OnCalculate(); break;
-    case Effect::ChooseColor: dlg->OnChooseColor(); break;
-    default: dlg->onControlChanged(spec, widget); break;
+  case Effect::Load:
+    dlg->OnLoad();
+    break;
+  case Effect::Close:
+    dlg->OnClose();
+    break;
+  case Effect::Apply:
+    dlg->OnApply();
+    break;
+  case Effect::Calculate:
+    dlg->OnCalculate();
+    break;
+  case Effect::ChooseColor:
+    dlg->OnChooseColor();
+    break;
+  default:
+    dlg->onControlChanged(spec, widget);
+    break;
   }
 }
 
@@ -320,34 +356,49 @@ void CTarnixDlg::windowCallback(Fl_Widget* widget, void*) {
 ControlValue CTarnixDlg::readControl(const ControlSpec& spec, Fl_Widget* widget) const {
   ControlValue value;
   switch (spec.kind) {
-    case ControlKind::CheckBox:
-    case ControlKind::RadioButton: value.on = static_cast<Fl_Button*>(widget)->value() != 0; break;
-    case ControlKind::Trackbar: value.position = static_cast<int>(static_cast<Fl_Slider*>(widget)->value()); break;
-    case ControlKind::DigitsEdit:
-    case ControlKind::DecimalEdit: value.text = static_cast<Fl_Input*>(widget)->value(); break;
-    default: break;
+  case ControlKind::CheckBox:
+  case ControlKind::RadioButton:
+    value.on = static_cast<Fl_Button*>(widget)->value() != 0;
+    break;
+  case ControlKind::Trackbar:
+    value.position = static_cast<int>(static_cast<Fl_Slider*>(widget)->value());
+    break;
+  case ControlKind::DigitsEdit:
+  case ControlKind::DecimalEdit:
+    value.text = static_cast<Fl_Input*>(widget)->value();
+    break;
+  default:
+    break;
   }
   return value;
 }
 
 void CTarnixDlg::showValue(const ControlSpec& spec, Fl_Widget* widget, const ControlValue& value) {
   switch (spec.kind) {
-    case ControlKind::CheckBox:
-    case ControlKind::RadioButton:
-      // Setting the value does not run the handler; radio groups hold one selected button.
-      if (spec.kind == ControlKind::RadioButton && value.on) static_cast<Fl_Button*>(widget)->setonly();
-      else static_cast<Fl_Button*>(widget)->value(value.on ? 1 : 0);
-      break;
-    case ControlKind::Trackbar: static_cast<Fl_Slider*>(widget)->value(value.position); break;
-    case ControlKind::DigitsEdit:
-    case ControlKind::DecimalEdit: static_cast<Fl_Input*>(widget)->value(value.text.c_str()); break;
-    default: break;
+  case ControlKind::CheckBox:
+  case ControlKind::RadioButton:
+    // Setting the value does not run the handler; radio groups hold one selected button.
+    if (spec.kind == ControlKind::RadioButton && value.on)
+      static_cast<Fl_Button*>(widget)->setonly();
+    else
+      static_cast<Fl_Button*>(widget)->value(value.on ? 1 : 0);
+    break;
+  case ControlKind::Trackbar:
+    static_cast<Fl_Slider*>(widget)->value(value.position);
+    break;
+  case ControlKind::DigitsEdit:
+  case ControlKind::DecimalEdit:
+    static_cast<Fl_Input*>(widget)->value(value.text.c_str());
+    break;
+  default:
+    break;
   }
 }
 
 void CTarnixDlg::showFrameworkValue(int id) {
   for (const Bound& b : bound_) {
-    if (b.spec->id == id) showValue(*b.spec, b.widget, valueFromFramework(framework, *b.spec));
+    if (b.spec->id == id)
+      showValue(*b.spec, b.widget, valueFromFramework(framework, *b.spec));
   }
 }
 
@@ -359,9 +410,12 @@ DisplayLimits CTarnixDlg::currentLimits() const {
   limits.maxArrowCount = kMaxArrowsPerAxis;
   if (framework.displayReady && framework.windowId > 0) {
     GlLimits gl = displayGlLimits();
-    if (gl.maxTextureSize > 0) limits.maxTextureSize = gl.maxTextureSize;
-    if (gl.maxViewportWidth > 0) limits.maxWindowWidth = std::min(limits.maxWindowWidth, gl.maxViewportWidth);
-    if (gl.maxViewportHeight > 0) limits.maxWindowHeight = std::min(limits.maxWindowHeight, gl.maxViewportHeight);
+    if (gl.maxTextureSize > 0)
+      limits.maxTextureSize = gl.maxTextureSize;
+    if (gl.maxViewportWidth > 0)
+      limits.maxWindowWidth = std::min(limits.maxWindowWidth, gl.maxViewportWidth);
+    if (gl.maxViewportHeight > 0)
+      limits.maxWindowHeight = std::min(limits.maxWindowHeight, gl.maxViewportHeight);
   }
   return limits;
 }
@@ -377,18 +431,22 @@ void CTarnixDlg::onControlChanged(const ControlSpec& spec, Fl_Widget* widget) {
 void CTarnixDlg::beginBusy() {
   busy_ = true;
   for (const Bound& b : bound_) {
-    if (isInteractive(b.spec->kind) && b.spec->effect != Effect::Close) b.widget->deactivate();
+    if (isInteractive(b.spec->kind) && b.spec->effect != Effect::Close)
+      b.widget->deactivate();
   }
 }
 
 void CTarnixDlg::endBusy() {
   busy_ = false;
-  for (const Bound& b : bound_) b.widget->activate();
-  if (progress_ != nullptr) progress_->hide();
+  for (const Bound& b : bound_)
+    b.widget->activate();
+  if (progress_ != nullptr)
+    progress_->hide();
 }
 
 void CTarnixDlg::showProgress(const char* stage, int done, int total) {
-  if (progress_ == nullptr) return;
+  if (progress_ == nullptr)
+    return;
   progress_->minimum(0.0f);
   progress_->maximum(total > 0 ? static_cast<float>(total) : 1.0f);
   progress_->value(static_cast<float>(done));
@@ -410,7 +468,8 @@ void CTarnixDlg::betweenFrames() {
 }
 
 void CTarnixDlg::OnLoad() {
-  if (busy_) return;
+  if (busy_)
+    return;
   if (!redirectStdoutToFile("ok.txt")) {
     framework.log("Cannot write ok.txt in the working directory; the load's trace stays on the console.");
   }
@@ -429,7 +488,8 @@ void CTarnixDlg::OnLoad() {
       firstLoadRunning_ = true;
       setIdlePump(pumpPanel);
       // Returns only when the display could not be set up.
-      if (initDisplayWindow() != 0) framework.log("The display window could not be set up; see the console.");
+      if (initDisplayWindow() != 0)
+        framework.log("The display window could not be set up; see the console.");
       firstLoadRunning_ = false;
     }
     endBusy();
@@ -458,7 +518,8 @@ void CTarnixDlg::OnApply() {
   std::string message;
   auto text = [this](int id) { return std::string(static_cast<Fl_Input*>(control(id))->value()); };
   if (applyWindowSize(framework, text(1024), text(1025), currentLimits(), message)) {
-    if (framework.displayReady) resizeDisplayWindow(framework.windowId, framework.windowWidth, framework.windowHeight);
+    if (framework.displayReady)
+      resizeDisplayWindow(framework.windowId, framework.windowWidth, framework.windowHeight);
   } else if (!message.empty()) {
     framework.log(message.c_str());
     showFrameworkValue(1024);
@@ -467,7 +528,8 @@ void CTarnixDlg::OnApply() {
 }
 
 void CTarnixDlg::OnCalculate() {
-  if (busy_) return;
+  if (busy_)
+    return;
   std::string dsepText = static_cast<Fl_Input*>(control(1062))->value();
   int dtestPosition = static_cast<int>(static_cast<Fl_Slider*>(control(1063))->value());
   std::string message;
@@ -486,5 +548,6 @@ void CTarnixDlg::OnCalculate() {
 
 void CTarnixDlg::OnChooseColor() {
   unsigned char red = 0, green = 0, blue = 0;
-  if (fl_color_chooser("Streamline colour", red, green, blue) != 0) applyChosenColor(framework, red, green, blue);
+  if (fl_color_chooser("Streamline colour", red, green, blue) != 0)
+    applyChosenColor(framework, red, green, blue);
 }

@@ -17,18 +17,30 @@ namespace {
 // Every setting the panel writes, by name, so a test sees which ones a handler changed.
 std::map<std::string, double> settings(const Framework& fw) {
   return {
-      {"windowWidth", fw.windowWidth},         {"windowHeight", fw.windowHeight},
-      {"showFps", fw.showFps},                 {"zoom", fw.zoom},
-      {"animationSpeed", fw.animationSpeed},   {"showBackground", fw.showBackground},
-      {"animate", fw.animate},                 {"showArrows", fw.showArrows},
-      {"showStreamlines", fw.showStreamlines}, {"integrator", fw.integrator},
-      {"arrowSize", fw.arrowSize},             {"equidistantGrid", fw.equidistantGrid},
-      {"textureWidth", fw.textureWidth},       {"textureHeight", fw.textureHeight},
-      {"arrowCountX", fw.arrowCountX},         {"arrowCountY", fw.arrowCountY},
-      {"backgroundChannel", fw.backgroundChannel}, {"dsep", fw.dsep},
-      {"dtest", fw.dtest},                     {"styleFunction", fw.styleFunction},
-      {"streamlineStyle", fw.streamlineStyle}, {"streamlineColor.r", fw.streamlineColor[0]},
-      {"streamlineColor.g", fw.streamlineColor[1]}, {"streamlineColor.b", fw.streamlineColor[2]},
+      {"windowWidth", fw.windowWidth},
+      {"windowHeight", fw.windowHeight},
+      {"showFps", fw.showFps},
+      {"zoom", fw.zoom},
+      {"animationSpeed", fw.animationSpeed},
+      {"showBackground", fw.showBackground},
+      {"animate", fw.animate},
+      {"showArrows", fw.showArrows},
+      {"showStreamlines", fw.showStreamlines},
+      {"integrator", fw.integrator},
+      {"arrowSize", fw.arrowSize},
+      {"equidistantGrid", fw.equidistantGrid},
+      {"textureWidth", fw.textureWidth},
+      {"textureHeight", fw.textureHeight},
+      {"arrowCountX", fw.arrowCountX},
+      {"arrowCountY", fw.arrowCountY},
+      {"backgroundChannel", fw.backgroundChannel},
+      {"dsep", fw.dsep},
+      {"dtest", fw.dtest},
+      {"styleFunction", fw.styleFunction},
+      {"streamlineStyle", fw.streamlineStyle},
+      {"streamlineColor.r", fw.streamlineColor[0]},
+      {"streamlineColor.g", fw.streamlineColor[1]},
+      {"streamlineColor.b", fw.streamlineColor[2]},
       {"streamlineAlpha", fw.streamlineAlpha},
   };
 }
@@ -37,7 +49,8 @@ std::map<std::string, double> settings(const Framework& fw) {
 std::set<std::string> changed(const std::map<std::string, double>& before, const std::map<std::string, double>& after) {
   std::set<std::string> names;
   for (const auto& [name, value] : before) {
-    if (after.at(name) != value) names.insert(name);
+    if (after.at(name) != value)
+      names.insert(name);
   }
   return names;
 }
@@ -114,7 +127,8 @@ TEST_F(ControlBindings, EachControlWritesItsOwnFieldAndNoOther) {
   for (const BindingCase& c : bindingCases()) {
     SCOPED_TRACE("control " + std::to_string(c.id));
     framework.restoreDefaults();
-    if (c.prepare) c.prepare(framework);
+    if (c.prepare)
+      c.prepare(framework);
     const ControlSpec* spec = findControl(c.id);
     ASSERT_NE(spec, nullptr);
     auto before = settings(framework);
@@ -127,11 +141,13 @@ TEST_F(ControlBindings, EachControlWritesItsOwnFieldAndNoOther) {
 
 TEST_F(ControlBindings, EveryBoundControlOfThePanelIsCovered) {
   std::set<int> covered;
-  for (const BindingCase& c : bindingCases()) covered.insert(c.id);
+  for (const BindingCase& c : bindingCases())
+    covered.insert(c.id);
   for (const ControlSpec& spec : panelControls()) {
     bool bound = spec.effect == Effect::SetFlag || spec.effect == Effect::SetChoice ||
                  spec.effect == Effect::SetPosition || spec.effect == Effect::SetCount;
-    if (bound) EXPECT_TRUE(covered.count(spec.id)) << "control " << spec.id << " has no binding case";
+    if (bound)
+      EXPECT_TRUE(covered.count(spec.id)) << "control " << spec.id << " has no binding case";
   }
 }
 
@@ -240,24 +256,32 @@ TEST_F(ControlBindings, ChosenColourBecomesTheStreamlineColour) {
   EXPECT_FLOAT_EQ(framework.streamlineColor[1], 0.0f);
   EXPECT_FLOAT_EQ(framework.streamlineColor[2], 0.0f);
   applyChosenColor(framework, 128, 128, 128);
-  for (float c : framework.streamlineColor) EXPECT_NEAR(c, 0.502f, 0.0005f);
+  for (float c : framework.streamlineColor)
+    EXPECT_NEAR(c, 0.502f, 0.0005f);
 }
 
 TEST_F(ControlBindings, ControlsStartAtTheFrameworkDefaults) {
   for (const ControlSpec& spec : panelControls()) {
-    if (spec.initial.empty()) continue;
+    if (spec.initial.empty())
+      continue;
     SCOPED_TRACE("control " + std::to_string(spec.id));
     ControlValue value = valueFromFramework(framework, spec);
     switch (spec.kind) {
-      case ControlKind::CheckBox:
-      case ControlKind::RadioButton: EXPECT_EQ(value.on, spec.initial == "1"); break;
-      case ControlKind::Trackbar: EXPECT_EQ(std::to_string(value.position), spec.initial); break;
-      default: EXPECT_EQ(value.text, spec.initial); break;
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+      EXPECT_EQ(value.on, spec.initial == "1");
+      break;
+    case ControlKind::Trackbar:
+      EXPECT_EQ(std::to_string(value.position), spec.initial);
+      break;
+    default:
+      EXPECT_EQ(value.text, spec.initial);
+      break;
     }
   }
   // The five controls whose first state used to differ from the field they edit.
-  EXPECT_TRUE(valueFromFramework(framework, *findControl(1067)).on);   // "f2"
-  EXPECT_FALSE(valueFromFramework(framework, *findControl(1065)).on);  // "f1"
+  EXPECT_TRUE(valueFromFramework(framework, *findControl(1067)).on);  // "f2"
+  EXPECT_FALSE(valueFromFramework(framework, *findControl(1065)).on); // "f1"
   EXPECT_EQ(valueFromFramework(framework, *findControl(1045)).position, 10);
   EXPECT_EQ(valueFromFramework(framework, *findControl(1059)).position, 20);
   EXPECT_EQ(valueFromFramework(framework, *findControl(1072)).position, 100);
@@ -275,7 +299,7 @@ TEST_F(ControlBindings, ControlsShowSettingsChangedBeforeThePanelAppears) {
   EXPECT_EQ(valueFromFramework(framework, *findControl(1045)).position, 50);
   EXPECT_EQ(valueFromFramework(framework, *findControl(1058)).text, "128");
   EXPECT_EQ(valueFromFramework(framework, *findControl(1062)).text, "1.25");
-  EXPECT_EQ(valueFromFramework(framework, *findControl(1063)).position, 40);  // 0.5 of 1.25
+  EXPECT_EQ(valueFromFramework(framework, *findControl(1063)).position, 40); // 0.5 of 1.25
 }
 
 TEST(ControlTable, LaysOutAPanelTheToolkitCanBuild) {
@@ -284,7 +308,8 @@ TEST(ControlTable, LaysOutAPanelTheToolkitCanBuild) {
   std::set<int> closedRadioGroups;
   for (const ControlSpec& spec : panelControls()) {
     SCOPED_TRACE(std::string("control ") + std::to_string(spec.id) + " " + spec.text);
-    if (spec.id != 0) EXPECT_TRUE(ids.insert(spec.id).second) << "duplicate id";
+    if (spec.id != 0)
+      EXPECT_TRUE(ids.insert(spec.id).second) << "duplicate id";
     EXPECT_LE(spec.rect.x + spec.rect.width, kPanelWidthUnits);
     EXPECT_LE(spec.rect.y + spec.rect.height, kPanelHeightUnits);
     if (spec.kind == ControlKind::Trackbar) {
@@ -294,7 +319,8 @@ TEST(ControlTable, LaysOutAPanelTheToolkitCanBuild) {
     }
     // The panel puts each radio group into one toolkit group, so its buttons must follow each other.
     if (spec.radioGroup != lastRadioGroup) {
-      if (lastRadioGroup != 0) closedRadioGroups.insert(lastRadioGroup);
+      if (lastRadioGroup != 0)
+        closedRadioGroups.insert(lastRadioGroup);
       EXPECT_EQ(closedRadioGroups.count(spec.radioGroup), 0u) << "radio group split";
       lastRadioGroup = spec.radioGroup;
     }
@@ -302,4 +328,4 @@ TEST(ControlTable, LaysOutAPanelTheToolkitCanBuild) {
   }
 }
 
-}  // namespace
+} // namespace

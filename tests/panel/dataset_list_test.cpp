@@ -18,11 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void touch(const std::string& path) { std::ofstream(path) << "x"; }
+void touch(const std::string& path) {
+  std::ofstream(path) << "x";
+}
 
 std::vector<std::string> entryNames(const Framework& fw) {
   std::vector<std::string> names;
-  for (const DatasetEntry& entry : fw.datasetEntries) names.push_back(entry.name);
+  for (const DatasetEntry& entry : fw.datasetEntries)
+    names.push_back(entry.name);
   return names;
 }
 
@@ -31,7 +34,7 @@ protected:
   void SetUp() override {
     FrameworkTest::SetUp();
     cwd_ = std::make_unique<ScopedWorkingDirectory>(dir_.path());
-    framework.restoreDefaults();  // datDirectory below the temporary directory
+    framework.restoreDefaults(); // datDirectory below the temporary directory
   }
   void TearDown() override {
     cwd_.reset();
@@ -68,9 +71,9 @@ TEST_F(DatasetList, MissingDatDirectoryGivesAnEmptyFilledList) {
 }
 
 TEST_F(DatasetList, NamesTooLongForADatasetPathAreLeftOutAndLogged) {
-  std::string longName(251, 'a');  // "dat/" + name + "/" would need 257 bytes with its NUL
+  std::string longName(251, 'a'); // "dat/" + name + "/" would need 257 bytes with its NUL
   fs::create_directories("dat/" + longName);
-  fs::create_directories("dat/" + std::string(249, 'b'));  // fits exactly: 254 characters
+  fs::create_directories("dat/" + std::string(249, 'b')); // fits exactly: 254 characters
   fillDatasetList(framework);
   ASSERT_EQ(framework.datasetEntries.size(), 1u);
   EXPECT_EQ(framework.datasetEntries[0].name, std::string(249, 'b'));
@@ -113,7 +116,10 @@ TEST_F(DatasetList, ALoadWithoutTimeStepsKeepsWhatIsShown) {
   gridOnly.sizeJ = 4;
   gridOnly.steps = 0;
   gridOnly.headerSteps = 5;
-  gridOnly.position = [](int i, int j, float& x, float& y) { x = static_cast<float>(i); y = static_cast<float>(j); };
+  gridOnly.position = [](int i, int j, float& x, float& y) {
+    x = static_cast<float>(i);
+    y = static_cast<float>(j);
+  };
   gridOnly.record = [](int, int, int, float* r) { r[0] = r[1] = r[2] = r[3] = r[4] = 0.0f; };
   ASSERT_TRUE(writeDataset(gridOnly));
   fillDatasetList(framework);
@@ -185,4 +191,4 @@ TEST_F(StdoutRedirect, CloseLeavesAnEmptyFileAndOutputWhereItWas) {
   EXPECT_EQ(std::cout.rdbuf(), console.rdbuf());
 }
 
-}  // namespace
+} // namespace

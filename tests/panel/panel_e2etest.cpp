@@ -33,13 +33,16 @@ std::string run(const std::string& command) {
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      out.append(buffer, n);
     pclose(pipe);
   }
   return out;
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
 
 // The program, started in `dir` with its standard streams in files there.
 class Program {
@@ -47,10 +50,13 @@ public:
   Program(const std::string& dir, const std::vector<std::string>& args) : dir_(dir) {
     pid_ = fork();
     if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(126);
+      if (chdir(dir.c_str()) != 0)
+        _exit(126);
+      if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr))
+        _exit(126);
       std::vector<char*> argv{const_cast<char*>(TARNIX_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(TARNIX_BINARY, argv.data());
       _exit(127);
@@ -64,7 +70,8 @@ public:
   }
 
   bool running() {
-    if (exited_) return false;
+    if (exited_)
+      return false;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       exited_ = true;
@@ -77,8 +84,10 @@ public:
   // Exit code once the program has ended within `timeout`; -1 if it is still running.
   int waitForExit(std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
-    while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
-    if (!exited_) return -1;
+    while (running() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    if (!exited_)
+      return -1;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   }
 
@@ -96,13 +105,16 @@ std::string waitForWindow(const std::string& name, std::chrono::milliseconds tim
   auto end = std::chrono::steady_clock::now() + timeout;
   do {
     std::string id = firstLine(run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
-    if (!id.empty()) return id;
+    if (!id.empty())
+      return id;
     std::this_thread::sleep_for(100ms);
   } while (std::chrono::steady_clock::now() < end);
   return "";
 }
 
-void pause(std::chrono::milliseconds time = 300ms) { std::this_thread::sleep_for(time); }
+void pause(std::chrono::milliseconds time = 300ms) {
+  std::this_thread::sleep_for(time);
+}
 
 // Pixel centre of a control of the panel, from the same table that lays the panel out.
 struct Point {
@@ -110,7 +122,8 @@ struct Point {
 };
 Point centreOf(int id) {
   PixelRect r = dialogToPixels(findControl(id)->rect);
-  if (findControl(id)->kind == ControlKind::DatasetList) r = dialogToPixels({55, 21, 182, kClosedListHeightUnits});
+  if (findControl(id)->kind == ControlKind::DatasetList)
+    r = dialogToPixels({55, 21, 182, kClosedListHeightUnits});
   return {r.x + r.width / 2, r.y + r.height / 2};
 }
 // Check boxes and radio buttons are clicked on their mark, at the left end.
@@ -120,8 +133,7 @@ Point markOf(int id) {
 }
 
 void click(const std::string& window, Point p) {
-  run("xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y) +
-      " click 1");
+  run("xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
   pause();
 }
 
@@ -146,9 +158,11 @@ Image capture(const std::string& window) {
     while (at < ppm.size()) {
       char c = ppm[at];
       if (c == '#') {
-        while (at < ppm.size() && ppm[at] != '\n') ++at;
+        while (at < ppm.size() && ppm[at] != '\n')
+          ++at;
       } else if (std::isspace(static_cast<unsigned char>(c))) {
-        if (!word.empty()) break;
+        if (!word.empty())
+          break;
         ++at;
       } else {
         word += c;
@@ -158,13 +172,15 @@ Image capture(const std::string& window) {
     return word;
   };
   Image image;
-  if (token() != "P6") return {};
+  if (token() != "P6")
+    return {};
   image.width = std::atoi(token().c_str());
   image.height = std::atoi(token().c_str());
   int maxValue = std::atoi(token().c_str());
-  std::size_t start = at + 1;  // one whitespace byte ends the header
+  std::size_t start = at + 1; // one whitespace byte ends the header
   std::size_t size = static_cast<std::size_t>(image.width) * image.height * 3;
-  if (maxValue != 255 || size == 0 || ppm.size() < start + size) return {};
+  if (maxValue != 255 || size == 0 || ppm.size() < start + size)
+    return {};
   image.rgb.assign(ppm.begin() + static_cast<long>(start), ppm.begin() + static_cast<long>(start + size));
   return image;
 }
@@ -176,16 +192,19 @@ double shareOffBackground(const Image& image) {
     ++counts[(image.rgb[k] << 16) | (image.rgb[k + 1] << 8) | image.rgb[k + 2]];
   }
   std::size_t most = 0;
-  for (const auto& [colour, n] : counts) most = std::max(most, n);
+  for (const auto& [colour, n] : counts)
+    most = std::max(most, n);
   std::size_t total = image.rgb.size() / 3;
   return total == 0 ? 0.0 : static_cast<double>(total - most) / static_cast<double>(total);
 }
 
 double shareChanged(const Image& a, const Image& b) {
-  if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 1.0;
+  if (a.width != b.width || a.height != b.height || a.rgb.empty())
+    return 1.0;
   std::size_t differ = 0;
   for (std::size_t k = 0; k + 2 < a.rgb.size(); k += 3) {
-    if (a.rgb[k] != b.rgb[k] || a.rgb[k + 1] != b.rgb[k + 1] || a.rgb[k + 2] != b.rgb[k + 2]) ++differ;
+    if (a.rgb[k] != b.rgb[k] || a.rgb[k + 1] != b.rgb[k + 1] || a.rgb[k + 2] != b.rgb[k + 2])
+      ++differ;
   }
   return static_cast<double>(differ) / static_cast<double>(a.rgb.size() / 3);
 }
@@ -199,7 +218,8 @@ int textLines(const Image& image) {
     for (int x = 4; x < image.width - 4 && !dark; ++x) {
       dark = image.at(x, y, 0) < 90 && image.at(x, y, 1) < 90 && image.at(x, y, 2) < 90;
     }
-    if (dark && !inLine) ++lines;
+    if (dark && !inLine)
+      ++lines;
     inLine = dark;
   }
   return lines;
@@ -229,13 +249,15 @@ class PanelEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the end-to-end tests need an X display (scripts/with_display)";
-    for (const char* dataset : {"dat/vortex", "dat/cavity"}) fs::create_directories(dir_.file(dataset));
+    for (const char* dataset : {"dat/vortex", "dat/cavity"})
+      fs::create_directories(dir_.file(dataset));
     writeRotation(dir_.file("dat/vortex"), 20, 10.0f, 1);
     writeUniformFlow(dir_.file("dat/cavity"), 16, 16, 10.0f, 10.0f, 1.0f, 0.3f, 1);
     std::ofstream(dir_.file("dat/settings.ini")) << "[panel]\n";
     fs::path source = TARNIX_SOURCE_DIR;
     fs::copy(source / "shaders", dir_.file("shaders"), fs::copy_options::recursive);
-    if (fs::exists(source / "arrow.bmp")) fs::copy(source / "arrow.bmp", dir_.file("arrow.bmp"));
+    if (fs::exists(source / "arrow.bmp"))
+      fs::copy(source / "arrow.bmp", dir_.file("arrow.bmp"));
   }
 
   // Starts the program and waits for the panel.
@@ -269,13 +291,14 @@ TEST_F(PanelEndToEnd, LoadShowsThePictureAndCloseEndsTheProgram) {
   click(panel, centreOf(1017));
   std::string menu;
   for (const std::string& id : topLevelWindows()) {
-    if (std::find(before.begin(), before.end(), id) == before.end()) menu = id;
+    if (std::find(before.begin(), before.end(), id) == before.end())
+      menu = id;
   }
   ASSERT_FALSE(menu.empty()) << "the dataset list did not open";
   EXPECT_EQ(textLines(capture(menu)), 2);
-  keys(panel, "Down Down Return");  // the second entry: vortex (the list is sorted)
+  keys(panel, "Down Down Return"); // the second entry: vortex (the list is sorted)
 
-  click(panel, centreOf(1014));  // Load
+  click(panel, centreOf(1014)); // Load
   std::string display = waitForDisplay();
   ASSERT_FALSE(display.empty()) << program_->stderrText();
   EXPECT_NE(readWholeFile(dir_.file("ok.txt")).find("dat/vortex/"), std::string::npos)
@@ -296,11 +319,11 @@ TEST_F(PanelEndToEnd, LoadShowsThePictureAndCloseEndsTheProgram) {
   Image still = capture(display);
   pause(300ms);
   EXPECT_LT(shareChanged(still, capture(display)), 0.001) << "the picture should stand still";
-  click(panel, markOf(1046));  // show background
+  click(panel, markOf(1046)); // show background
   pause(500ms);
   EXPECT_GT(shareChanged(still, capture(display)), 0.05) << "ticking show background did not change the picture";
 
-  click(panel, centreOf(2));  // Close
+  click(panel, centreOf(2)); // Close
   EXPECT_EQ(program_->waitForExit(10s), 0);
   ASSERT_TRUE(fs::exists(dir_.file("cancel.txt")));
   EXPECT_EQ(fs::file_size(dir_.file("cancel.txt")), 0u);
@@ -337,7 +360,8 @@ TEST_F(PanelEndToEnd, LoadOptionLoadsAtStartAndALaterLoadRunsInsideTheDisplayLoo
   std::string output = outputText(panel);
   EXPECT_EQ(output.rfind("Streamlines calculated!", 0), 0u) << output;
   std::size_t calculated = 0;
-  for (std::size_t at = 0; (at = output.find("Streamlines calculated!", at)) != std::string::npos; ++at) ++calculated;
+  for (std::size_t at = 0; (at = output.find("Streamlines calculated!", at)) != std::string::npos; ++at)
+    ++calculated;
   EXPECT_EQ(calculated, 2u) << output;
 }
 
@@ -355,19 +379,18 @@ TEST_F(PanelEndToEnd, UnknownDatasetOnTheCommandLineIsReportedAndThePanelStays) 
 TEST_F(PanelEndToEnd, ContextMenuOpensTheAboutBox) {
   std::string panel = startPanel();
   ASSERT_FALSE(panel.empty()) << program_->stderrText();
-  Point free = {600, 610};  // beside "Close", on no control
-  run("xdotool mousemove --window " + panel + " " + std::to_string(free.x) + " " + std::to_string(free.y) +
-      " click 3");
+  Point free = {600, 610}; // beside "Close", on no control
+  run("xdotool mousemove --window " + panel + " " + std::to_string(free.x) + " " + std::to_string(free.y) + " click 3");
   pause();
   keys(panel, "Down Return");
   // FLTK sets the plain WM_NAME to the title's UTF-8 bytes; the exact title is in _NET_WM_NAME.
   std::string about = waitForWindow("Info .*ber Tarnix", 5s);
   ASSERT_FALSE(about.empty()) << "the context menu did not open the about box";
   EXPECT_NE(run("xprop -id " + about + " _NET_WM_NAME").find("\"Info über Tarnix\""), std::string::npos);
-  keys(about, "Return");  // OK
+  keys(about, "Return"); // OK
   pause(500ms);
   EXPECT_TRUE(waitForWindow("Info .*ber Tarnix", 500ms).empty());
   EXPECT_TRUE(program_->running());
 }
 
-}  // namespace
+} // namespace
