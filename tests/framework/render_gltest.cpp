@@ -2,6 +2,7 @@
 // transfer functions, the channel switch, the animation over time steps and the guards for
 // loads the display cannot show in full.
 
+#include <regex>
 #include <string>
 
 #include "colormap/transfer_texture.h"
@@ -178,6 +179,41 @@ TEST_F(RenderGlTest, AConstantChannelShowsItsLowestColourNotNaN) {
   const auto frame = readFrame();
   for (float x : {1.0f, 5.0f, 9.0f})
     EXPECT_GT(at(frame, x, 2.5f).r, 250) << "x = " << x;
+}
+
+} // namespace
+
+namespace {
+
+using RenderGlTest = DisplayFixture;
+
+TEST_F(RenderGlTest, CameraHeightIsTwiceTheWholeLargerExtentAndNeverOnThePlane) {
+  load("ten", rampSpec());
+  readFrame();
+  EXPECT_EQ(framework.camera[1], 20.0f) << "domain 0..10 x 0..5";
+
+  // 0..0.5 x 0..0.25: twice the whole part would be 0, the eye on the plane itself.
+  DatasetSpec small = rampSpec();
+  small.position = [](int i, int j, float& x, float& y) {
+    x = 0.025f * static_cast<float>(i);
+    y = 0.025f * static_cast<float>(j);
+  };
+  load("small", small);
+  const auto frame = readFrame();
+  EXPECT_EQ(framework.camera[1], 2.0f);
+  auto [px, py] = project(0.05f, 0.125f, 0.25f, 0.125f);
+  EXPECT_GT(pixel(frame, px, py).r, 200) << "the small domain shows, light on its left";
+}
+
+TEST_F(RenderGlTest, EveryFrameRewritesTheFrameRateLine) {
+  load("fps", rampSpec());
+  testing::internal::CaptureStdout();
+  render();
+  render();
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(std::regex_match(out, std::regex("(- [0-9]{3}\\.[0-9]{2} frames/second \r){2}"))) << out;
+  EXPECT_GT(framework.fps, 0.0);
 }
 
 } // namespace
