@@ -181,12 +181,6 @@ TEST_F(RenderGlTest, AConstantChannelShowsItsLowestColourNotNaN) {
     EXPECT_GT(at(frame, x, 2.5f).r, 250) << "x = " << x;
 }
 
-} // namespace
-
-namespace {
-
-using RenderGlTest = DisplayFixture;
-
 TEST_F(RenderGlTest, CameraHeightIsTwiceTheWholeLargerExtentAndNeverOnThePlane) {
   load("ten", rampSpec());
   readFrame();
