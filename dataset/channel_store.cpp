@@ -4,10 +4,74 @@
 
 #include "dataset/dataset.h"
 
-Channel::Channel(const Grid& grid)
+namespace {
+
+// Extends [minimum, maximum] by values[0 .. count - 1] exactly as the loop
+//   if (minimum > v) minimum = v; if (maximum < v) maximum = v;
+// over the values in order would: a NaN never enters the range, and of equal candidates the
+// first stays (which only tells for the sign of a zero). Four running ranges over interleaved
+// values break the dependency chain of that loop; merging them gives the same extremes, and a
+// zero extreme is then given the sign of the first zero, as the sequential loop keeps it.
+inline void keepLower(float& low, float v) { low = low > v ? v : low; }
+inline void keepHigher(float& high, float v) { high = high < v ? v : high; }
+
+void extendRange(const float* values, int count, float& minimum, float& maximum) {
+  // Four running ranges in named locals, so that they stay in registers.
+  float low0 = minimum, low1 = minimum, low2 = minimum, low3 = minimum;
+  float high0 = maximum, high1 = maximum, high2 = maximum, high3 = maximum;
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    keepLower(low0, values[k]);
+    keepLower(low1, values[k + 1]);
+    keepLower(low2, values[k + 2]);
+    keepLower(low3, values[k + 3]);
+    keepHigher(high0, values[k]);
+    keepHigher(high1, values[k + 1]);
+    keepHigher(high2, values[k + 2]);
+    keepHigher(high3, values[k + 3]);
+  }
+  for (; k < count; ++k) {
+    keepLower(low0, values[k]);
+    keepHigher(high0, values[k]);
+  }
+  float newMinimum = low0;
+  keepLower(newMinimum, low1);
+  keepLower(newMinimum, low2);
+  keepLower(newMinimum, low3);
+  float newMaximum = high0;
+  keepHigher(newMaximum, high1);
+  keepHigher(newMaximum, high2);
+  keepHigher(newMaximum, high3);
+  // A zero extreme that was not already the starting value came from the first zero: before it
+  // nothing was at or below (above) zero, and after it no other zero replaces it.
+  if (newMinimum == 0.0f && !(minimum == 0.0f)) {
+    for (int first = 0; first < count; ++first) {
+      if (values[first] == 0.0f) {
+        newMinimum = values[first];
+        break;
+      }
+    }
+  }
+  if (newMaximum == 0.0f && !(maximum == 0.0f)) {
+    for (int first = 0; first < count; ++first) {
+      if (values[first] == 0.0f) {
+        newMaximum = values[first];
+        break;
+      }
+    }
+  }
+  minimum = newMinimum;
+  maximum = newMaximum;
+}
+
+}  // namespace
+
+Channel::Channel(const Grid& grid) : Channel(grid, true) {}
+
+Channel::Channel(const Grid& grid, bool announce)
     : grid(&grid), values(new float[grid.vertexCount() > 0 ? grid.vertexCount() : 0]),
       minimum(std::numeric_limits<float>::infinity()), maximum(-std::numeric_limits<float>::infinity()) {
-  std::cout << "ok" << std::endl;
+  if (announce) std::cout << "ok" << std::endl;
 }
 
 Dataset::Dataset() {
@@ -55,14 +119,57 @@ void Dataset::deleteChannel(int slot) {
 
 void Dataset::fillChannel(Channel& channel, const float* source, int component, int stride) {
   const int count = channel.grid->vertexCount();
-  for (int k = 0; k < count; ++k) {
-    float v = source[component + static_cast<std::int64_t>(k) * stride];
-    channel.values[k] = v;
-    if (channel.minimum > v) channel.minimum = v;
-    if (channel.maximum < v) channel.maximum = v;
-  }
+  float* values = channel.values.get();
+  const float* in = source + component;
+  for (int k = 0; k < count; ++k, in += stride) values[k] = *in;
+  extendRange(values, count, channel.minimum, channel.maximum);
   std::cout << "Maximum value in channel: " << channel.maximum << std::endl;
   std::cout << "Minimum value in channel: " << channel.minimum << std::endl;
+}
+
+bool Dataset::createFilledChannels(const float* source, int stride) {
+  int slots[kChannelSlots];
+  int found = 0;
+  for (int slot = 0; slot < kChannelSlots && found < stride; ++slot) {
+    if (slotFree[slot]) slots[found++] = slot;
+  }
+  if (stride <= 0 || found < stride) return false;
+
+  float* values[kChannelSlots];
+  float minimum[kChannelSlots];
+  float maximum[kChannelSlots];
+  for (int c = 0; c < stride; ++c) {
+    Channel* channel = new Channel(grid, false);
+    current[slots[c]] = channel;
+    slotFree[slots[c]] = false;
+    values[c] = channel->values.get();
+    minimum[c] = channel->minimum;
+    maximum[c] = channel->maximum;
+  }
+  // The interleaved source is taken in blocks small enough to stay in the first-level cache,
+  // each block copied out component by component: the source is fetched from memory once
+  // instead of once per component, and the range is taken over the block just written.
+  constexpr int kBlock = 1024;
+  const int count = grid.vertexCount();
+  for (int start = 0; start < count; start += kBlock) {
+    const int length = count - start < kBlock ? count - start : kBlock;
+    for (int c = 0; c < stride; ++c) {
+      float* out = values[c] + start;
+      const float* in = source + static_cast<std::int64_t>(start) * stride + c;
+      for (int k = 0; k < length; ++k, in += stride) out[k] = *in;
+      extendRange(out, length, minimum[c], maximum[c]);
+    }
+  }
+  for (int c = 0; c < stride; ++c) {
+    Channel& channel = *current[slots[c]];
+    channel.minimum = minimum[c];
+    channel.maximum = maximum[c];
+    // Plain line ends: storeTimeStep flushes the whole time step's trace at once.
+    std::cout << "Creating channel at " << slots[c] << " ... " << "ok" << '\n';
+    std::cout << "Maximum value in channel: " << channel.maximum << '\n';
+    std::cout << "Minimum value in channel: " << channel.minimum << '\n';
+  }
+  return true;
 }
 
 int Dataset::addMagnitudeChannel() {
@@ -74,23 +181,25 @@ int Dataset::addMagnitudeChannel() {
   ++channelCount;
   Channel& magnitude = *current[slot];
   const int count = grid.vertexCount();
+  float* values = magnitude.values.get();
+  const float* xs = vx != nullptr ? vx->values.get() : nullptr;
+  const float* ys = vy != nullptr ? vy->values.get() : nullptr;
+  const float* zs = vz != nullptr ? vz->values.get() : nullptr;
   for (int k = 0; k < count; ++k) {
     // A missing component counts as zero; the sum is rounded to float before the root.
-    const float x = vx != nullptr ? vx->values[k] : 0.0f;
-    const float y = vy != nullptr ? vy->values[k] : 0.0f;
+    const float x = xs != nullptr ? xs[k] : 0.0f;
+    const float y = ys != nullptr ? ys[k] : 0.0f;
     const float x2 = x * x;
     const float y2 = y * y;
     float sum = x2 + y2;
-    if (vz != nullptr) {
-      const float z = vz->values[k];
+    if (zs != nullptr) {
+      const float z = zs[k];
       const float z2 = z * z;
       sum = sum + z2;
     }
-    const float v = std::sqrt(sum);
-    magnitude.values[k] = v;
-    if (magnitude.minimum > v) magnitude.minimum = v;
-    if (magnitude.maximum < v) magnitude.maximum = v;
+    values[k] = std::sqrt(sum);
   }
+  extendRange(values, count, magnitude.minimum, magnitude.maximum);
   return slot;
 }
 
@@ -105,8 +214,11 @@ void Dataset::storeTimeStep(int t) {
     }
     delete series[c][t];
     series[c][t] = current[c];
-    std::cout << "ok" << std::endl;
+    std::cout << "ok" << '\n';
   }
+  // One flush per time step instead of one per line: the trace of a stored step is complete in
+  // the file or console at once.
+  std::cout.flush();
   // A slot beyond the channel count has nowhere to go; it is released rather than lost.
   for (int slot = channelCount < 0 ? 0 : channelCount; slot < kChannelSlots; ++slot) {
     if (!slotFree[slot]) deleteChannel(slot);

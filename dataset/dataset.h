@@ -16,7 +16,11 @@ struct Channel {
   float minimum;                      // smallest value written (NaN never counts)
   float maximum;                      // largest value written
 
+  // Allocates a value per vertex of the grid and writes "ok" and a line end to standard output
+  // (the end of the "Creating channel at" line).
   explicit Channel(const Grid& grid);
+  // The same without the trace, for callers that write it themselves.
+  Channel(const Grid& grid, bool announce);
 };
 
 // Everything one load produces: the grid, the channel store and the per-channel time series.
@@ -30,6 +34,10 @@ struct Dataset {
   Grid grid;
   bool slotFree[kChannelSlots];
   Channel* current[kChannelSlots];  // owned while the slot is in use, else borrowed from series
+  // Block read of one time-step file, kept between the steps of a load so that each step does
+  // not take (and page in) fresh memory; the loader releases it when the scan ends.
+  std::unique_ptr<float[]> stepBuffer;
+  std::int64_t stepBufferSize = 0;  // floats in stepBuffer
 
   Dataset();
   ~Dataset();
@@ -39,6 +47,10 @@ struct Dataset {
   int createChannel();
   void deleteChannel(int slot);
   void fillChannel(Channel& channel, const float* source, int component, int stride);
+  // createChannel and fillChannel for each component 0 .. stride - 1 of `source` in turn, with
+  // the same trace and the same result, but reading the interleaved source only once. False,
+  // with nothing created, when fewer than `stride` slots are free.
+  bool createFilledChannels(const float* source, int stride);
   int addMagnitudeChannel();
   void storeTimeStep(int t);
   void selectTimeStep(int t);

@@ -89,21 +89,28 @@ bool Grid::readGrid(const char* header, std::FILE* file, const char* fileName) {
     std::cerr << "+ Error reading grid file." << std::endl << std::endl;
     return false;
   }
-  std::unique_ptr<float[]> fresh(new (std::nothrow) float[3 * count]);
-  if (!fresh) {
-    reportBadGrid(fileName, "not enough memory for its vertices.");
-    return false;
+  // The loader reads the same grid file for every time step: then the vertices are read into
+  // the array they replace, which takes no new memory. A short read there (a read error after
+  // the length check) leaves sizes that still match the array.
+  const bool sameLayout = vertices != nullptr && sizeI == parsed.sizeI && sizeJ == parsed.sizeJ;
+  std::unique_ptr<float[]> fresh;
+  if (!sameLayout) {
+    fresh.reset(new (std::nothrow) float[3 * count]);
+    if (!fresh) {
+      reportBadGrid(fileName, "not enough memory for its vertices.");
+      return false;
+    }
   }
-  if (std::fread(fresh.get(), recordSize, count, file) != static_cast<std::size_t>(count)) {
+  float* target = sameLayout ? vertices.get() : fresh.get();
+  if (std::fread(target, recordSize, count, file) != static_cast<std::size_t>(count)) {
     std::cerr << "+ Error reading grid file." << std::endl << std::endl;
     return false;
   }
 
-  const bool sameLayout = sizeI == parsed.sizeI && sizeJ == parsed.sizeJ;
   const bool wasFlipped = flipped;
   sizeI = parsed.sizeI;
   sizeJ = parsed.sizeJ;
-  vertices = std::move(fresh);
+  if (!sameLayout) vertices = std::move(fresh);
   flipped = false;
   const float* first = vertex(0);
   const float* last = vertex(static_cast<int>(count - 1));

@@ -97,6 +97,8 @@ bool Framework::loadDataset(const char* path) {
     ++stored;
     reportProgress("Loading time steps", stored, data.stepCount > stored ? data.stepCount : stored);
   }
+  data.stepBuffer.reset();
+  data.stepBufferSize = 0;
   // The display shows stepCount time steps and expects a stored record for each of them.
   if (data.stepCount > data.storedSteps()) data.stepCount = data.storedSteps();
   if (data.stepCount < 0) data.stepCount = 0;
@@ -158,13 +160,13 @@ bool Dataset::loadTimeStep(const char* basePath) {
   const int stride = fileChannels + 3;
   const std::int64_t count = static_cast<std::int64_t>(grid.vertexCount()) * stride;
   // One block read of the whole time step, once the file is known to hold it.
-  std::unique_ptr<float[]> values;
   bool complete = bytesLeft(dataFile) >= count * static_cast<std::int64_t>(sizeof(float));
-  if (complete) {
-    values.reset(new (std::nothrow) float[count]);
-    complete = values != nullptr &&
-               std::fread(values.get(), sizeof(float), count, dataFile) == static_cast<std::size_t>(count);
+  if (complete && stepBufferSize < count) {
+    stepBuffer.reset(new (std::nothrow) float[count]);
+    stepBufferSize = stepBuffer != nullptr ? count : 0;
   }
+  complete = complete && stepBufferSize >= count &&
+             std::fread(stepBuffer.get(), sizeof(float), count, dataFile) == static_cast<std::size_t>(count);
   std::fclose(dataFile);
   if (!complete) {
     std::cerr << "+ Error reading dat file:" << dataName << std::endl << std::endl;
@@ -172,16 +174,10 @@ bool Dataset::loadTimeStep(const char* basePath) {
   }
 
   // Channel c lands in slot c: every slot is free between time steps.
-  for (int c = 0; c < stride; ++c) {
-    const int slot = createChannel();
-    if (slot < 0) {
-      // Only when slots were left in use by a caller; nothing of this step stays behind.
-      for (int made = 0; made < kChannelSlots; ++made) {
-        if (!slotFree[made]) deleteChannel(made);
-      }
-      return false;
-    }
-    fillChannel(*current[slot], values.get(), c, stride);
+  if (!createFilledChannels(stepBuffer.get(), stride)) {
+    // Only when a caller left slots in use; nothing of this step is created then.
+    std::cerr << "+ Error: no free channel slots for " << dataName << std::endl;
+    return false;
   }
   stepCount = numbers.stepCount;
   channelCount = stride;

@@ -1,0 +1,216 @@
+// Loading speed of a 256 x 256 vertex, 100 time-step dataset, compared in the same run with a
+// plain sequential read of the same files into memory.
+//
+// The dataset is written once into a temporary directory, so both read from the page cache.
+// The loader runs as the panel runs it: its std::cout trace goes into "ok.txt" and the
+// process's standard output (the "Channels:" lines) into a file, the log into a panel that shows
+// nothing. Throughput counts the time-step bytes only (100 x 256 x 256 x 5 floats); the loader
+// reads the grid file again for every step, the plain read reads it once.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset.h"
+#include "dataset/dataset_writer.h"
+#include "framework/framework.h"
+
+namespace {
+
+constexpr int kSize = 256;
+constexpr int kSteps = 100;
+constexpr int kChannels = 2;
+
+struct BenchDataset {
+  std::string root;                // temporary directory; the dataset is root/dat/bench
+  std::vector<std::string> files;  // grid file, then the time-step files in order
+  std::int64_t stepBytes = 0;      // bytes of all time-step files
+};
+
+BenchDataset& benchDataset() {
+  static BenchDataset data = [] {
+    BenchDataset made;
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnix-load-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    made.root = pattern;
+    std::filesystem::create_directories(made.root + "/dat");
+    DatasetSpec spec;
+    spec.dir = made.root + "/dat/bench";
+    spec.base = "bench";
+    spec.sizeI = kSize;
+    spec.sizeJ = kSize;
+    spec.channelCount = kChannels;
+    spec.steps = kSteps;
+    spec.position = [](int i, int j, float& x, float& y) {
+      x = 0.1f * i;
+      y = 0.1f * j;
+    };
+    spec.record = [](int t, int i, int j, float* r) {
+      r[0] = static_cast<float>((i * 7 + j * 3 + t) % 101) * 0.01f;
+      r[1] = static_cast<float>((i * 5 + j * 11 + 2 * t) % 97) * 0.01f;
+      r[2] = 0.0f;
+      r[3] = static_cast<float>(i + j + t);
+      r[4] = static_cast<float>(i - j) * 0.5f;
+    };
+    if (!writeDataset(spec)) {
+      std::fprintf(stderr, "cannot write the benchmark dataset into %s\n", made.root.c_str());
+      std::exit(1);
+    }
+    const std::string base = spec.dir + "/" + spec.base;
+    made.files.push_back(base + ".gri");
+    for (int t = 0; t < kSteps; ++t) {
+      made.files.push_back(timeStepFileName(base, static_cast<unsigned>(t)));
+      made.stepBytes += static_cast<std::int64_t>(std::filesystem::file_size(made.files.back()));
+    }
+    return made;
+  }();
+  return data;
+}
+
+class SilentPanel : public LogView {
+public:
+  void showLog(const std::string&) override {}
+};
+
+// For the time of a benchmark: the working directory is the dataset root, std::cout writes
+// into ok.txt and the process's standard output into stdout.txt there.
+class RedirectedOutput {
+public:
+  explicit RedirectedOutput(const std::string& root) : previousDirectory(std::filesystem::current_path()) {
+    std::filesystem::current_path(root);
+    okFile.open("ok.txt", std::ios::out | std::ios::trunc);
+    previousCout = std::cout.rdbuf(okFile.rdbuf());
+    std::fflush(stdout);
+    savedStdout = ::dup(1);
+    const int target = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(target, 1);
+    ::close(target);
+  }
+  ~RedirectedOutput() {
+    std::fflush(stdout);
+    ::dup2(savedStdout, 1);
+    ::close(savedStdout);
+    std::cout.rdbuf(previousCout);
+    std::filesystem::current_path(previousDirectory);
+  }
+
+private:
+  std::filesystem::path previousDirectory;
+  std::ofstream okFile;
+  std::streambuf* previousCout = nullptr;
+  int savedStdout = -1;
+};
+
+void BM_LoadDataset(benchmark::State& state) {
+  BenchDataset& data = benchDataset();
+  SilentPanel panel;
+  framework.controlPanel = &panel;
+  {
+    RedirectedOutput redirected(data.root);
+    for (auto _ : state) {
+      framework.loadDataset("dat/bench/");
+      benchmark::DoNotOptimize(framework.dataset.get());
+    }
+  }
+  if (framework.dataset == nullptr || framework.dataset->storedSteps() != kSteps) {
+    state.SkipWithError("the loader did not store every time step");
+  }
+  framework.dataset.reset();
+  framework.logText.clear();
+  framework.controlPanel = nullptr;
+  state.SetBytesProcessed(state.iterations() * data.stepBytes);
+}
+BENCHMARK(BM_LoadDataset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Each file read whole into its own buffer, kept until all are read: the data end up in memory
+// as the loaded dataset's do.
+void BM_PlainRead(benchmark::State& state) {
+  BenchDataset& data = benchDataset();
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<char[]>> contents;
+    contents.reserve(data.files.size());
+    for (const std::string& name : data.files) {
+      std::FILE* file = std::fopen(name.c_str(), "rb");
+      if (file == nullptr) {
+        state.SkipWithError("cannot open a dataset file");
+        return;
+      }
+      std::fseek(file, 0, SEEK_END);
+      const long size = std::ftell(file);
+      std::fseek(file, 0, SEEK_SET);
+      contents.emplace_back(new char[size]);
+      if (std::fread(contents.back().get(), 1, size, file) != static_cast<std::size_t>(size)) {
+        state.SkipWithError("short read");
+      }
+      std::fclose(file);
+    }
+    benchmark::DoNotOptimize(contents.data());
+  }
+  state.SetBytesProcessed(state.iterations() * data.stepBytes);
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The console report, plus the seconds per iteration of each benchmark (CPU and wall clock)
+// for the closing ratio: the mean over repetitions when there are several, else the one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  struct Times {
+    double cpu = 0.0;
+    double real = 0.0;
+    bool fromMean = false;
+  };
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+      if (run.run_type == Run::RT_Aggregate && !mean) continue;
+      Times& times = run.run_name.function_name == "BM_LoadDataset" ? loader : plain;
+      if (times.fromMean && !mean) continue;
+      const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      times.cpu = run.GetAdjustedCPUTime() / perSecond;
+      times.real = run.GetAdjustedRealTime() / perSecond;
+      times.fromMean = mean;
+    }
+  }
+  Times loader;
+  Times plain;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchDataset();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.loader.cpu > 0.0 && reporter.plain.cpu > 0.0) {
+    // Throughput in MB/s of time-step data; the CPU figure is the steadier one on a busy machine.
+    const double megabytes = static_cast<double>(benchDataset().stepBytes) / 1e6;
+    const double loaderCpu = megabytes / reporter.loader.cpu;
+    const double plainCpu = megabytes / reporter.plain.cpu;
+    const double loaderReal = megabytes / reporter.loader.real;
+    const double plainReal = megabytes / reporter.plain.real;
+    std::printf("CPU time:  loader %.0f MB/s, plain read %.0f MB/s: ratio %.2f (target >= 0.50)\n", loaderCpu,
+                plainCpu, loaderCpu / plainCpu);
+    std::printf("wall time: loader %.0f MB/s, plain read %.0f MB/s: ratio %.2f\n", loaderReal, plainReal,
+                loaderReal / plainReal);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(benchDataset().root, ignored);
+  benchmark::Shutdown();
+  return 0;
+}
