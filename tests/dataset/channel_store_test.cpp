@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -126,6 +127,68 @@ TEST(ChannelStore, FillCopiesOneComponentAndTracksTheRange) {
     EXPECT_EQ(channel.minimum, c.minimum);
     EXPECT_EQ(channel.maximum, c.maximum);
   }
+}
+
+// The loader fills a time step's channels in one pass; the result and the trace must be those
+// of createChannel and fillChannel in turn, down to the sign of a zero extreme.
+TEST(ChannelStore, OnePassFillMatchesCreateAndFillInTurn) {
+  constexpr int kStride = 6;
+  constexpr int kVertices = 3001;  // several blocks, and a tail of odd length
+  std::vector<float> source(kVertices * kStride);
+  unsigned state = 7;
+  for (int k = 0; k < kVertices; ++k) {
+    float* r = &source[k * kStride];
+    state = state * 1664525u + 1013904223u;
+    r[0] = static_cast<float>(static_cast<int>(state >> 12) % 2001 - 1000) * 0.25f;  // mixed signs
+    r[1] = k == 0 ? -0.0f : 0.0f;                             // all zero, the first one negative
+    r[2] = k < 2000 ? 1.0f + k : (k % 2 == 0 ? 0.0f : -0.0f); // positive, then zeros from +0
+    r[3] = k < 1500 ? -1.0f - k : (k % 2 == 0 ? -0.0f : 0.0f); // negative, then zeros from -0
+    r[4] = k % 7 == 3 ? kNaN : static_cast<float>(k % 13) - 6.0f;  // NaN among the values
+    r[5] = kNaN;                                                // nothing but NaN
+  }
+  Dataset inTurn;
+  Dataset onePass;
+  giveVertices(inTurn, kVertices, 1);
+  giveVertices(onePass, kVertices, 1);
+  CaptureStdout();
+  for (int c = 0; c < kStride; ++c) inTurn.fillChannel(*inTurn.current[inTurn.createChannel()], source.data(), c, kStride);
+  const std::string expectedTrace = GetCapturedStdout();
+  CaptureStdout();
+  ASSERT_TRUE(onePass.createFilledChannels(source.data(), kStride));
+  EXPECT_EQ(GetCapturedStdout(), expectedTrace);
+  for (int c = 0; c < kStride; ++c) {
+    SCOPED_TRACE(c);
+    const Channel& a = *inTurn.current[c];
+    const Channel& b = *onePass.current[c];
+    EXPECT_FALSE(onePass.slotFree[c]);
+    EXPECT_EQ(std::memcmp(a.values.get(), b.values.get(), kVertices * sizeof(float)), 0);
+    // The range as the one-at-a-time comparison gives it, compared bit for bit.
+    float minimum = kInf;
+    float maximum = -kInf;
+    for (int k = 0; k < kVertices; ++k) {
+      const float v = source[k * kStride + c];
+      if (minimum > v) minimum = v;
+      if (maximum < v) maximum = v;
+    }
+    for (const Channel* channel : {&a, &b}) {
+      EXPECT_EQ(std::memcmp(&channel->minimum, &minimum, sizeof(float)), 0) << channel->minimum << " " << minimum;
+      EXPECT_EQ(std::memcmp(&channel->maximum, &maximum, sizeof(float)), 0) << channel->maximum << " " << maximum;
+    }
+  }
+  // The zero extremes keep the sign of the first zero, as the one-at-a-time comparison does.
+  EXPECT_TRUE(std::signbit(onePass.current[1]->minimum));
+  EXPECT_TRUE(std::signbit(onePass.current[1]->maximum));
+  EXPECT_FALSE(std::signbit(onePass.current[2]->minimum));
+  EXPECT_TRUE(std::signbit(onePass.current[3]->maximum));
+  EXPECT_EQ(onePass.current[5]->minimum, kInf);
+  // Not enough free slots: nothing is created.
+  Dataset full;
+  giveVertices(full, kVertices, 1);
+  CaptureStdout();
+  for (int slot = 0; slot < kChannelSlots - 2; ++slot) full.createChannel();
+  GetCapturedStdout();
+  EXPECT_FALSE(full.createFilledChannels(source.data(), 3));
+  EXPECT_TRUE(full.slotFree[kChannelSlots - 1]);
 }
 
 TEST(ChannelStore, MagnitudeChannelFollowsTheVelocitySlots) {
