@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "colormap/interaction.h"
 #include "framework/arrow_plot.h"
 #include "framework/display_window.h"
 #include "framework/progress.h"
@@ -32,6 +33,8 @@
 #include "panel/spacing_check.h"
 #include "panel/stdout_redirect.h"
 #include "streamlines/compute_streamlines.h"
+
+static bool chooseMarkerColor(int rgb[3]);
 
 namespace {
 
@@ -198,6 +201,7 @@ CTarnixDlg::~CTarnixDlg() {
     framework.controlPanel = nullptr;
   setProgressSink(nullptr);
   setIdlePump(nullptr);
+  chooseColor = nullptr;
 }
 
 void CTarnixDlg::build() {
@@ -289,6 +293,7 @@ void CTarnixDlg::applyControlDefaults() {
     showValue(*b.spec, b.widget, valueFromFramework(framework, *b.spec));
   showLog(framework.logText);
   setProgressSink(panelProgress);
+  chooseColor = chooseMarkerColor;
 }
 
 void CTarnixDlg::showLog(const std::string& text) {
@@ -544,6 +549,18 @@ void CTarnixDlg::OnCalculate() {
     computeStreamlines();
     endBusy();
   }
+}
+
+// A right click on a colour marker of the display opens the toolkit's modal colour chooser,
+// starting from black; false when the user cancels.
+static bool chooseMarkerColor(int rgb[3]) {
+  unsigned char red = 0, green = 0, blue = 0;
+  if (fl_color_chooser("Control point colour", red, green, blue) == 0)
+    return false;
+  rgb[0] = red;
+  rgb[1] = green;
+  rgb[2] = blue;
+  return true;
 }
 
 void CTarnixDlg::OnChooseColor() {
