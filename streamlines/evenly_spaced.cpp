@@ -16,6 +16,8 @@ bool checkSpacing(float dsep, float dtest, const DomainBox& box, std::string& re
   } else if (dtest > dsep) {
     std::snprintf(text, sizeof text,
                   "Evenly spaced streamlines not placed: dtest (%g) must not be larger than dsep (%g).", dtest, dsep);
+  } else if (!std::isfinite(box.width()) || !std::isfinite(box.height())) {
+    std::snprintf(text, sizeof text, "Evenly spaced streamlines not placed: the domain box is not finite.");
   } else {
     const double area = std::fabs(static_cast<double>(box.width()) * static_cast<double>(box.height()));
     const double estimate = area / (static_cast<double>(dsep) * kStreamlineStep);

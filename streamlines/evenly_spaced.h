@@ -18,10 +18,10 @@ constexpr long kMaxPointsPerSet = 200000;
 // A placement gives up after this many consecutive traces that could not grow a line.
 constexpr int kMaxFailedTraces = 5000;
 
-// Checks dsep and dtest before a placement on `box`: both must be above 0, dtest must not exceed
-// dsep, and dsep must not be so small against the box that the lines would need more than
-// kMaxPointsPerSet points (estimated as box area / (dsep * step length)). On false `reason` is
-// one line saying why, the text the program logs.
+// Checks dsep and dtest before a placement on `box`: both must be finite and above 0, dtest must
+// not exceed dsep, the box must be finite, and dsep must not be so small against the box that
+// the lines would need more than kMaxPointsPerSet points (estimated as box area / (dsep * step
+// length)). On false `reason` is one line saying why, the text the program logs.
 bool checkSpacing(float dsep, float dtest, const DomainBox& box, std::string& reason);
 
 // Drawing width (0..4) of a new point whose nearest neighbour on other lines is `minDistance`

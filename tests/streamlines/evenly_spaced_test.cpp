@@ -345,6 +345,8 @@ TEST(CheckSpacing, RefusesValuesThatCannotPlaceLines) {
       EXPECT_EQ(reason.find('\n'), std::string::npos);
       EXPECT_EQ(reason.rfind("Evenly spaced streamlines not placed: ", 0), 0u) << reason;
     }
+    // A box of NaN vertices never takes a placement.
+    EXPECT_FALSE(checkSpacing(c.dsep, c.dtest, makeBox(0, std::nanf(""), 0, 1), reason));
   }
 }
 
