@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (std::freopen("/dev/null", "w", stdout) == nullptr)
     return 1;
-  benchmark::ConsoleReporter reporter;
+  benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
   reporter.SetOutputStream(&std::cerr);
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
