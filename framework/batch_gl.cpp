@@ -67,6 +67,10 @@ int runBatch(const CommandLine& commandLine) {
     return 1;
   }
 
+  // Without a display there is nothing to draw into: say so before the load.
+  if (!initGlut())
+    return 1;
+
   framework.loadDataset(path);
   if (framework.dataset == nullptr || framework.dataset->stepCount < 1) {
     std::fprintf(stderr, "tarnix: the dataset '%s' has no time step that could be read\n", name.c_str());
