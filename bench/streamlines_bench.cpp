@@ -2,8 +2,9 @@
 //
 //   streamlines_bench [--data DIR] [Google Benchmark flags]
 //
-// With --data, DIR/dat/{vortex,doublegyre,channel} are loaded (write them with
-// tools/make_demo_data DIR); without it, in-memory stand-ins of the same size and kind are used.
+// With --data, the demo datasets DIR/{vortex,doublegyre,channel} are loaded (written by
+// tools/make_demo_data DIR, for example DIR = dat); without it, in-memory stand-ins of the same
+// kind are used.
 // Each iteration computes one time step (cycling through the dataset's steps): the time per
 // iteration is the time per step. Spacing "default" is dsep 0.6 / dtest 0.5, "dsep0.3" is
 // dsep 0.3 / dtest 0.25 (the same ratio, as the control panel's slider keeps it).
@@ -85,7 +86,7 @@ Dataset& dataset(const std::string& name) {
   auto& slot = datasets[name];
   if (slot) return *slot;
   if (!dataDirectory.empty()) {
-    const std::string path = dataDirectory + "/dat/" + name + "/";
+    const std::string path = dataDirectory + "/" + name + "/";
     std::streambuf* saved = std::cout.rdbuf(nullptr);
     framework.loadDataset(path.c_str());
     std::cout.rdbuf(saved);
