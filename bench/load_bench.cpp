@@ -2,6 +2,10 @@
 // plain sequential read of the same files into memory.
 //
 // The dataset is written once into a temporary directory, so both read from the page cache.
+// The machine's other load shows in the figures; for steadier ones run
+//   load_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//              --benchmark_report_aggregates_only=true
+// and read the closing ratio, taken from the means.
 // The loader runs as the panel runs it: its std::cout trace goes into "ok.txt" and the
 // process's standard output (the "Channels:" lines) into a file, the log into a panel that shows
 // nothing. Throughput counts the time-step bytes only (100 x 256 x 256 x 5 floats); the loader
@@ -73,6 +77,15 @@ BenchDataset& benchDataset() {
     for (int t = 0; t < kSteps; ++t) {
       made.files.push_back(timeStepFileName(base, static_cast<unsigned>(t)));
       made.stepBytes += static_cast<std::int64_t>(std::filesystem::file_size(made.files.back()));
+    }
+    // Written back to disk now, so that the write-back does not run during the measurements;
+    // the files stay in the page cache, and both benchmarks read them from there.
+    for (const std::string& name : made.files) {
+      const int fd = ::open(name.c_str(), O_RDONLY);
+      if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+      }
     }
     return made;
   }();
