@@ -53,8 +53,8 @@ int parseGridHeader(const char* block, GridHeader& header) {
 }
 
 bool Grid::readGrid(const char* header, std::FILE* file, const char* fileName) {
-  // Everything is checked and read into locals first; the grid changes only when the whole
-  // read succeeded, so a failed read never leaves sizes that disagree with the vertices.
+  // The header, the sizes and the file's length are checked before anything changes: a failed
+  // check leaves the grid as it was, and sizes never disagree with the vertex array.
   GridHeader parsed;
   const int values = parseGridHeader(header, parsed);
   if (values < 3) {
@@ -90,8 +90,8 @@ bool Grid::readGrid(const char* header, std::FILE* file, const char* fileName) {
     return false;
   }
   // The loader reads the same grid file for every time step: then the vertices are read into
-  // the array they replace, which takes no new memory. A short read there (a read error after
-  // the length check) leaves sizes that still match the array.
+  // the array they replace, which takes no new memory. A read error after the length check
+  // there leaves part of the array reread, at the sizes that still match it.
   const bool sameLayout = vertices != nullptr && sizeI == parsed.sizeI && sizeJ == parsed.sizeJ;
   std::unique_ptr<float[]> fresh;
   if (!sameLayout) {
