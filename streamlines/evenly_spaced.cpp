@@ -98,7 +98,8 @@ void advance(StreamlineSet& set, const DomainBox& box, Streamline& line, Head& h
     return;
   }
   const int cell = cellIndexOf(next.x, next.y, box);
-  if (isNearExistingLine(set, cell, next.x, next.y, next.z, dtest, true) ||
+  const CellReach reach = cellReach(dtest, box);
+  if (isNearExistingLine(set, cell, next.x, next.y, next.z, dtest, true, reach.x, reach.y) ||
       approachesItself(line, head.direction, dtest, h, next.x, next.y, next.z) || (stepX == 0.0f && stepY == 0.0f)) {
     head.active = false;
     return;

@@ -28,7 +28,18 @@ int cellIndexOf(float x, float y, const DomainBox& box) {
   return row * columns + column;
 }
 
-bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z, float threshold, bool useGrid) {
+CellReach cellReach(float distance, const DomainBox& box) {
+  auto reach = [distance](float extent, int count) {
+    const float size = extent / static_cast<float>(count);
+    if (!(size > 0.0f) || !(distance > size)) return 1;
+    const float cells = std::ceil(distance / size);
+    return cells >= static_cast<float>(count) ? count : std::max(1, static_cast<int>(cells));
+  };
+  return CellReach{reach(box.width(), StreamlineSet::kGridColumns), reach(box.height(), StreamlineSet::kGridRows)};
+}
+
+bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z, float threshold, bool useGrid,
+                        int reachX, int reachY) {
   set.minDistance = kNoDistance;
   if (!useGrid) {
     for (const Streamline* line : set.lines) {
@@ -42,14 +53,17 @@ bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z,
   }
   const int w = set.gridColumns;
   const int cellCount = set.gridColumns * set.gridRows;
-  const int neighbours[9] = {cell - w - 1, cell - w, cell - w + 1, cell - 1, cell, cell + 1,
-                             cell + w - 1, cell + w, cell + w + 1};
-  for (int index : neighbours) {
-    if (index < 0 || index >= cellCount) continue;
-    for (const Point3& q : set.cells[index]) {
-      const float d = pointDistance(x, y, z, q);
-      if (d < set.minDistance) set.minDistance = d;
-      if (d < threshold) return true;
+  // Row by row, left to right: with a reach of 1 the order is cell - w - 1, cell - w,
+  // cell - w + 1, cell - 1, cell, cell + 1, cell + w - 1, cell + w, cell + w + 1.
+  for (int dr = -reachY; dr <= reachY; ++dr) {
+    for (int dc = -reachX; dc <= reachX; ++dc) {
+      const int index = cell + dr * w + dc;
+      if (index < 0 || index >= cellCount) continue;
+      for (const Point3& q : set.cells[index]) {
+        const float d = pointDistance(x, y, z, q);
+        if (d < set.minDistance) set.minDistance = d;
+        if (d < threshold) return true;
+      }
     }
   }
   return false;

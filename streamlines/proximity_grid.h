@@ -27,10 +27,21 @@ int cellIndexOf(float x, float y, const DomainBox& box);
 //  useGrid false: every point of every line of set.lines, in order; true as soon as one is
 //    closer than kLineProximity (0.1). `cell` and `threshold` are not used. This is the direct
 //    test of the Euler and Runge-Kutta tracers.
-//  useGrid true: the points of the set's proximity grid in the 3 x 3 cells around `cell`
-//    (indices cell - 31 .. cell + 31 that exist; not corrected at the left and right edges);
-//    true as soon as one is closer than `threshold`.
-bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z, float threshold, bool useGrid);
+//  useGrid true: the points of the set's proximity grid in the cells around `cell`, `reachX`
+//    columns and `reachY` rows to each side (3 x 3 cells with the default reach of 1; indices
+//    that do not exist are skipped, and columns are not corrected at the left and right edges);
+//    true as soon as one is closer than `threshold`. The reach must cover the threshold (see
+//    cellReach), or points closer than it in cells further away go unseen.
+bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z, float threshold, bool useGrid,
+                        int reachX = 1, int reachY = 1);
+
+// Cells to search on each side so that every point within `distance` of a position is seen:
+// at least 1, and more where a cell of the box's 30 x 30 grid is narrower than the distance.
+struct CellReach {
+  int x = 1;
+  int y = 1;
+};
+CellReach cellReach(float distance, const DomainBox& box);
 
 constexpr float kLineProximity = 0.1f;   // Euler and Runge-Kutta lines end this close to another line
 constexpr float kNoDistance = 1e10f;     // minDistance when no point was visited

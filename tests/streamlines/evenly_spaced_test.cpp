@@ -199,28 +199,32 @@ float closestApproach(const StreamlineSet& set, std::size_t& lineA, std::size_t&
 }
 
 TEST(EvenlySpacedRotation, ClosedLinesThatKeepDtestFromEachOtherWhereverTheBoxLies) {
-  // Solid-body rotation on a 20 x 20 box: cells of 0.67 are wider than dtest, so the 3 x 3
-  // cells see every point within dtest. The box is placed at the origin, around it (where cells
-  // anchored at the origin would fold half the points into cell 0) and far from it.
-  const int n = 80;  // even: no vertex sits on the centre, so the first line has a direction
-  const float corners[][2] = {{0, 0}, {-10, -10}, {100.3f, -50.7f}};
-  for (const auto& corner : corners) {
-    const float x0 = corner[0], y0 = corner[1];
-    SCOPED_TRACE(testing::Message() << "box from " << x0 << ", " << y0);
-    auto dataset = makeMemoryDataset(n, n, 1, rectilinear(n, n, x0, x0 + 20, y0, y0 + 20),
+  // Solid-body rotation. On the 20 x 20 boxes cells of 0.67 are wider than dtest; on the 8 x 8
+  // box cells of 0.27 are narrower, so the search must reach two cells to each side. The box is
+  // placed at the origin, around it (where cells anchored at the origin would fold half the
+  // points into cell 0) and far from it.
+  struct Box {
+    float x0, y0, size;
+  };
+  const Box boxes[] = {{0, 0, 20}, {-10, -10, 20}, {100.3f, -50.7f, 20}, {0, 0, 8}, {-3.3f, 7.1f, 8}};
+  for (const Box& placed : boxes) {
+    const float x0 = placed.x0, y0 = placed.y0, size = placed.size;
+    const int n = size > 10 ? 80 : 40;  // even: no vertex sits on the centre, so the first line has a direction
+    SCOPED_TRACE(testing::Message() << "box from " << x0 << ", " << y0 << " of size " << size);
+    auto dataset = makeMemoryDataset(n, n, 1, rectilinear(n, n, x0, x0 + size, y0, y0 + size),
                                      [=](int, int i, int j, float& u, float& v, float& w) {
-                                       const float x = 20.0f * i / (n - 1) - 10.0f;
-                                       const float y = 20.0f * j / (n - 1) - 10.0f;
+                                       const float x = size * i / (n - 1) - size / 2;
+                                       const float y = size * j / (n - 1) - size / 2;
                                        u = -y;
                                        v = x;
                                        w = 0;
                                      });
     dataset->selectTimeStep(0);
-    const float cx = x0 + 10, cy = y0 + 10;
+    const float cx = x0 + size / 2, cy = y0 + size / 2;
     const float dtest = 0.5f, dsep = 0.6f;
     StreamlineSet set(dataset.get());
     placeEvenlySpaced(set, Point3{cx, cy, 0}, dtest, dsep, kStreamlineStep);
-    ASSERT_GT(set.lines.size(), 200u);
+    ASSERT_GT(set.lines.size(), size > 10 ? 200u : 30u);
     std::size_t a = 0, b = 0;
     EXPECT_GE(closestApproach(set, a, b), dtest) << "lines " << a << " and " << b;
     int closed = 0;
