@@ -167,11 +167,10 @@ TEST_F(ExportE2E, RefusedSpacingStillExportsEulerAndRungeKutta) {
   EXPECT_GT(cells.at({20, 3}), 5);
 }
 
-// The file opens in VTK's own reader (Debian's python3-vtk9).
+// The file opens in VTK's own reader (Debian's python3-vtk9, which scripts/setup installs).
 TEST_F(ExportE2E, OpensInTheVtkReader) {
-  if (std::system("/usr/bin/python3 -c 'import vtkmodules.vtkIOLegacy' >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3-vtk9 is not installed";
-  }
+  ASSERT_EQ(std::system("/usr/bin/python3 -c 'import vtkmodules.vtkIOLegacy' >/dev/null 2>&1"), 0)
+      << "python3-vtk9 is not installed (scripts/setup installs it)";
   ASSERT_EQ(runTarnix(dir, "--load rotation --export-streamlines out.vtk").status, 0);
   VtkPolylines ours;
   std::string error;
