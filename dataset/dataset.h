@@ -44,15 +44,22 @@ struct Dataset {
   Dataset(const Dataset&) = delete;
   Dataset& operator=(const Dataset&) = delete;
 
+  // The lowest free slot, now owning a new channel; -1, silently, when all 16 are in use.
   int createChannel();
+  // Releases the channel of an in-use slot; a free slot only gets its trace line.
   void deleteChannel(int slot);
+  // Copies component `component` of a source with `stride` floats per vertex and widens the range.
   void fillChannel(Channel& channel, const float* source, int component, int stride);
   // createChannel and fillChannel for each component 0 .. stride - 1 of `source` in turn, with
   // the same trace and the same result, but reading the interleaved source only once. False,
   // with nothing created, when fewer than `stride` slots are free.
   bool createFilledChannels(const float* source, int stride);
+  // A new channel with the velocity magnitude of slots 0..2 (2 may be empty); the new slot.
   int addMagnitudeChannel();
+  // Moves the channels of slots 0 .. channelCount - 1 into entry t (below 200) of their series
+  // and frees every slot; `current` keeps pointing at the stored records.
   void storeTimeStep(int t);
+  // Makes entry t of every series current, in the slots that are free.
   void selectTimeStep(int t);
 
   // Reads time step `loadingStep` of the dataset whose base path (directory and base name) is
