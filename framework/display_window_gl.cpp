@@ -9,6 +9,7 @@
 
 #include "colormap/arrow_texture.h"
 #include "colormap/background_texture.h"
+#include "colormap/bar_geometry.h"
 #include "colormap/input_handlers.h"
 #include "colormap/shader_program.h"
 #include "colormap/transfer_texture.h"
@@ -183,7 +184,8 @@ void reshape(int width, int height) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const float aspect = static_cast<float>(width) / static_cast<float>(framework.windowHeight);
-  gluPerspective(45.0, aspect, 1.0, 1000.0);
+  // The mouse picking of the transfer-function bars assumes this projection.
+  gluPerspective(kFieldOfViewDegrees, aspect, 1.0, 1000.0);
   glMatrixMode(GL_MODELVIEW);
 }
 
