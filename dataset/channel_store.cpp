@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -9,39 +10,48 @@ namespace {
 // Extends [minimum, maximum] by values[0 .. count - 1] exactly as the loop
 //   if (minimum > v) minimum = v; if (maximum < v) maximum = v;
 // over the values in order would: a NaN never enters the range, and of equal candidates the
-// first stays (which only tells for the sign of a zero). Four running ranges over interleaved
-// values break the dependency chain of that loop; merging them gives the same extremes, and a
-// zero extreme is then given the sign of the first zero, as the sequential loop keeps it.
+// first stays (which only tells for the sign of a zero). Eight running ranges over interleaved
+// values (two groups of four lanes) break the dependency chain of that loop; merging them gives
+// the same extremes, and a zero extreme is then given the sign of the first zero, as the
+// sequential loop keeps it.
 inline void keepLower(float& low, float v) { low = low > v ? v : low; }
 inline void keepHigher(float& high, float v) { high = high < v ? v : high; }
 
+// Four floats at a time, compared lane by lane with the same rule.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const float* values) {
+  Lanes lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
 void extendRange(const float* values, int count, float& minimum, float& maximum) {
-  // Four running ranges in named locals, so that they stay in registers.
-  float low0 = minimum, low1 = minimum, low2 = minimum, low3 = minimum;
-  float high0 = maximum, high1 = maximum, high2 = maximum, high3 = maximum;
+  // Two running ranges of four lanes each over interleaved groups of values.
+  const Lanes startLow = {minimum, minimum, minimum, minimum};
+  const Lanes startHigh = {maximum, maximum, maximum, maximum};
+  Lanes low0 = startLow, low1 = startLow, high0 = startHigh, high1 = startHigh;
   int k = 0;
-  for (; k + 4 <= count; k += 4) {
-    keepLower(low0, values[k]);
-    keepLower(low1, values[k + 1]);
-    keepLower(low2, values[k + 2]);
-    keepLower(low3, values[k + 3]);
-    keepHigher(high0, values[k]);
-    keepHigher(high1, values[k + 1]);
-    keepHigher(high2, values[k + 2]);
-    keepHigher(high3, values[k + 3]);
+  for (; k + 8 <= count; k += 8) {
+    const Lanes a = loadLanes(values + k);
+    const Lanes b = loadLanes(values + k + 4);
+    low0 = low0 > a ? a : low0;
+    low1 = low1 > b ? b : low1;
+    high0 = high0 < a ? a : high0;
+    high1 = high1 < b ? b : high1;
+  }
+  float newMinimum = minimum;
+  float newMaximum = maximum;
+  for (int lane = 0; lane < 4; ++lane) {
+    keepLower(newMinimum, low0[lane]);
+    keepLower(newMinimum, low1[lane]);
+    keepHigher(newMaximum, high0[lane]);
+    keepHigher(newMaximum, high1[lane]);
   }
   for (; k < count; ++k) {
-    keepLower(low0, values[k]);
-    keepHigher(high0, values[k]);
+    keepLower(newMinimum, values[k]);
+    keepHigher(newMaximum, values[k]);
   }
-  float newMinimum = low0;
-  keepLower(newMinimum, low1);
-  keepLower(newMinimum, low2);
-  keepLower(newMinimum, low3);
-  float newMaximum = high0;
-  keepHigher(newMaximum, high1);
-  keepHigher(newMaximum, high2);
-  keepHigher(newMaximum, high3);
   // A zero extreme that was not already the starting value came from the first zero: before it
   // nothing was at or below (above) zero, and after it no other zero replaces it.
   if (newMinimum == 0.0f && !(minimum == 0.0f)) {
