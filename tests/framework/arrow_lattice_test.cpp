@@ -111,8 +111,9 @@ TEST(ArrowLattice, DirectionsAreUnitVectorsAndRestingVerticesPointAlongX) {
     EXPECT_NEAR(a.directionY, c.directionY, 1e-6);
     EXPECT_TRUE(std::isfinite(a.size));
     EXPECT_GE(a.size, 1.0f);
-    if (c.velocity.u == 0.0f && c.velocity.v == 0.0f)
+    if (c.velocity.u == 0.0f && c.velocity.v == 0.0f) {
       EXPECT_EQ(a.size, 1.0f);
+    }
   }
 }
 

@@ -146,8 +146,9 @@ TEST_F(ControlBindings, EveryBoundControlOfThePanelIsCovered) {
   for (const ControlSpec& spec : panelControls()) {
     bool bound = spec.effect == Effect::SetFlag || spec.effect == Effect::SetChoice ||
                  spec.effect == Effect::SetPosition || spec.effect == Effect::SetCount;
-    if (bound)
+    if (bound) {
       EXPECT_TRUE(covered.count(spec.id)) << "control " << spec.id << " has no binding case";
+    }
   }
 }
 
@@ -308,8 +309,9 @@ TEST(ControlTable, LaysOutAPanelTheToolkitCanBuild) {
   std::set<int> closedRadioGroups;
   for (const ControlSpec& spec : panelControls()) {
     SCOPED_TRACE(std::string("control ") + std::to_string(spec.id) + " " + spec.text);
-    if (spec.id != 0)
+    if (spec.id != 0) {
       EXPECT_TRUE(ids.insert(spec.id).second) << "duplicate id";
+    }
     EXPECT_LE(spec.rect.x + spec.rect.width, kPanelWidthUnits);
     EXPECT_LE(spec.rect.y + spec.rect.height, kPanelHeightUnits);
     if (spec.kind == ControlKind::Trackbar) {
