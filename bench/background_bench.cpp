@@ -11,47 +11,28 @@
 
 #include "colormap/background.h"
 #include "dataset/dataset.h"
+#include "tests/support/memory_dataset.h"
 
 namespace {
 
 // An n x n curvilinear grid (a gently sheared square of side 10) with one time step of a vortex.
 std::unique_ptr<Dataset> makeVortex(int n) {
-  std::ostream quiet(nullptr);
-  std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-  auto dataset = std::make_unique<Dataset>();
-  Grid& grid = dataset->grid;
-  grid.sizeI = n;
-  grid.sizeJ = n;
-  grid.vertices.reset(new float[3 * static_cast<std::size_t>(n) * n]);
-  std::vector<float> records(static_cast<std::size_t>(n) * n * 5);
-  for (int j = 0; j < n; ++j) {
-    for (int i = 0; i < n; ++i) {
-      const std::size_t k = static_cast<std::size_t>(j) * n + i;
-      const float u = 10.0f * static_cast<float>(i) / static_cast<float>(n - 1);
-      const float v = 10.0f * static_cast<float>(j) / static_cast<float>(n - 1);
-      const float x = u + 0.3f * std::sin(v * 0.5f);
-      const float y = v;
-      grid.vertices[3 * k] = x;
-      grid.vertices[3 * k + 1] = y;
-      grid.vertices[3 * k + 2] = 0.0f;
-      float* r = &records[5 * k];
-      r[0] = -(y - 5.0f);
-      r[1] = x - 5.0f;
-      r[2] = 0.0f;
-      r[3] = -std::exp(-((x - 5) * (x - 5) + (y - 5) * (y - 5)) / 8.0f);
-      r[4] = x * y;
-    }
-  }
-  dataset->channelCount = 5;
-  for (int c = 0; c < 5; ++c) {
-    const int slot = dataset->createChannel();
-    dataset->fillChannel(*dataset->current[slot], records.data(), c, 5);
-  }
-  dataset->addMagnitudeChannel();
-  dataset->storeTimeStep(0);
-  dataset->stepCount = 1;
-  std::cout.rdbuf(saved);
-  return dataset;
+  return buildMemoryDataset(
+      n, n, 1,
+      [n](int i, int j, float& x, float& y) {
+        const float u = 10.0f * static_cast<float>(i) / static_cast<float>(n - 1);
+        const float v = 10.0f * static_cast<float>(j) / static_cast<float>(n - 1);
+        x = u + 0.3f * std::sin(v * 0.5f);
+        y = v;
+      },
+      [](int, int, int, const float* p, float* r) {
+        const float x = p[0], y = p[1];
+        r[0] = -(y - 5.0f);
+        r[1] = x - 5.0f;
+        r[2] = 0.0f;
+        r[3] = -std::exp(-((x - 5) * (x - 5) + (y - 5) * (y - 5)) / 8.0f);
+        r[4] = x * y;
+      });
 }
 
 void perSample(benchmark::State& state, long long samples) {

@@ -30,7 +30,7 @@
 #include "streamlines/proximity_grid.h"
 #include "streamlines/streamline_store.h"
 #include "streamlines/tracer.h"
-#include "tests/streamlines/memory_dataset.h"
+#include "tests/support/memory_dataset.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "colormap/background.h"
 #include "dataset/dataset.h"
+#include "tests/support/memory_dataset.h"
 
 namespace {
 
@@ -21,33 +22,13 @@ using Record = std::function<void(int i, int j, float* r)>; // channels 0..4 of 
 // stored through the channel store as a load does.
 std::unique_ptr<Dataset> makeDataset(int nx, int ny, std::function<float(int)> x, std::function<float(int)> y,
                                      const Record& record) {
-  std::ostream quiet(nullptr);
-  std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-  auto dataset = std::make_unique<Dataset>();
-  Grid& grid = dataset->grid;
-  grid.sizeI = nx;
-  grid.sizeJ = ny;
-  grid.vertices.reset(new float[3 * static_cast<std::size_t>(nx) * ny]);
-  std::vector<float> records(static_cast<std::size_t>(nx) * ny * 5);
-  for (int j = 0; j < ny; ++j) {
-    for (int i = 0; i < nx; ++i) {
-      const std::size_t k = static_cast<std::size_t>(j) * nx + i;
-      grid.vertices[3 * k] = x(i);
-      grid.vertices[3 * k + 1] = y(j);
-      grid.vertices[3 * k + 2] = 0.0f;
-      record(i, j, &records[5 * k]);
-    }
-  }
-  dataset->channelCount = 5;
-  for (int c = 0; c < 5; ++c) {
-    const int slot = dataset->createChannel();
-    dataset->fillChannel(*dataset->current[slot], records.data(), c, 5);
-  }
-  dataset->addMagnitudeChannel();
-  dataset->storeTimeStep(0);
-  dataset->stepCount = 1;
-  std::cout.rdbuf(saved);
-  return dataset;
+  return buildMemoryDataset(
+      nx, ny, 1,
+      [&](int i, int j, float& px, float& py) {
+        px = x(i);
+        py = y(j);
+      },
+      [&](int, int i, int j, const float*, float* r) { record(i, j, r); });
 }
 
 std::function<float(int)> spaced(float start, float step) {

@@ -9,7 +9,7 @@
 #include "framework/progress.h"
 #include "streamlines/compute_streamlines.h"
 #include "streamlines/streamline_store.h"
-#include "tests/streamlines/memory_dataset.h"
+#include "tests/support/memory_dataset.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"
 #include "streamlines/tracer.h"
-#include "tests/streamlines/memory_dataset.h"
+#include "tests/support/memory_dataset.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "streamlines/domain.h"
 #include "streamlines/proximity_grid.h"
 #include "streamlines/tracer.h"
-#include "tests/streamlines/memory_dataset.h"
+#include "tests/support/memory_dataset.h"
 
 namespace {
 

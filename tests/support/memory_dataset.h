@@ -1,8 +1,7 @@
 #pragma once
 
-// Datasets built in memory for the streamline tests and the benchmark: the same channel store
-// calls the loader makes, without files. Header-only and free of GoogleTest so the benchmark can
-// use it too.
+// Datasets built in memory for tests and benchmarks: the same channel store calls the loader
+// makes, without files. Header-only and free of GoogleTest so the benchmarks can use it too.
 
 #include <functional>
 #include <iostream>
@@ -13,11 +12,14 @@
 
 using VertexPosition = std::function<void(int i, int j, float& x, float& y)>;
 using VertexVelocity = std::function<void(int t, int i, int j, float& u, float& v, float& w)>;
+// The five floats of vertex (i, j) at step t, as a time-step file holds them: velocity x, y, z,
+// then the two scalars. `position` is the vertex's (x, y).
+using VertexRecord = std::function<void(int t, int i, int j, const float* position, float* record)>;
 
-// nx x ny vertices (i fastest, not flipped), `steps` time steps with channels 0..2 the velocity,
-// 3 and 4 two scalars (x and y), 5 the magnitude. The channel store's trace goes nowhere.
-inline std::unique_ptr<Dataset> makeMemoryDataset(int nx, int ny, int steps, const VertexPosition& position,
-                                                  const VertexVelocity& velocity) {
+// nx x ny vertices (i fastest, not flipped), `steps` time steps with channels 0..4 from `record`
+// and 5 the magnitude. The channel store's trace goes nowhere.
+inline std::unique_ptr<Dataset> buildMemoryDataset(int nx, int ny, int steps, const VertexPosition& position,
+                                                   const VertexRecord& record) {
   std::ostream quiet(nullptr);
   std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
   auto dataset = std::make_unique<Dataset>();
@@ -37,11 +39,8 @@ inline std::unique_ptr<Dataset> makeMemoryDataset(int nx, int ny, int steps, con
   for (int t = 0; t < steps; ++t) {
     for (int j = 0; j < ny; ++j) {
       for (int i = 0; i < nx; ++i) {
-        float* r = &records[5 * (static_cast<std::size_t>(j) * nx + i)];
-        velocity(t, i, j, r[0], r[1], r[2]);
-        const float* v = grid.vertex(grid.vertexIndex(i, j));
-        r[3] = v[0];
-        r[4] = v[1];
+        const std::size_t k = static_cast<std::size_t>(j) * nx + i;
+        record(t, i, j, &grid.vertices[3 * k], &records[5 * k]);
       }
     }
     dataset->channelCount = 5;
@@ -55,6 +54,17 @@ inline std::unique_ptr<Dataset> makeMemoryDataset(int nx, int ny, int steps, con
   dataset->stepCount = steps;
   std::cout.rdbuf(saved);
   return dataset;
+}
+
+// Velocity from `velocity`; the two scalars are the vertex's x and y.
+inline std::unique_ptr<Dataset> makeMemoryDataset(int nx, int ny, int steps, const VertexPosition& position,
+                                                  const VertexVelocity& velocity) {
+  return buildMemoryDataset(nx, ny, steps, position,
+                            [&velocity](int t, int i, int j, const float* p, float* r) {
+                              velocity(t, i, j, r[0], r[1], r[2]);
+                              r[3] = p[0];
+                              r[4] = p[1];
+                            });
 }
 
 // Vertices evenly spread over xmin..xmax by ymin..ymax.
