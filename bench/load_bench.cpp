@@ -50,29 +50,29 @@ BenchDataset& benchDataset() {
     }
     made.root = pattern;
     std::filesystem::create_directories(made.root + "/dat");
-    DatasetSpec spec;
-    spec.dir = made.root + "/dat/bench";
-    spec.base = "bench";
-    spec.sizeI = kSize;
-    spec.sizeJ = kSize;
-    spec.channelCount = kChannels;
-    spec.steps = kSteps;
-    spec.position = [](int i, int j, float& x, float& y) {
+    DatasetLayout layout;
+    layout.dir = made.root + "/dat/bench";
+    layout.base = "bench";
+    layout.sizeI = kSize;
+    layout.sizeJ = kSize;
+    layout.channelCount = kChannels;
+    layout.steps = kSteps;
+    layout.position = [](int i, int j, float& x, float& y) {
       x = 0.1f * i;
       y = 0.1f * j;
     };
-    spec.record = [](int t, int i, int j, float* r) {
+    layout.record = [](int t, int i, int j, float* r) {
       r[0] = static_cast<float>((i * 7 + j * 3 + t) % 101) * 0.01f;
       r[1] = static_cast<float>((i * 5 + j * 11 + 2 * t) % 97) * 0.01f;
       r[2] = 0.0f;
       r[3] = static_cast<float>(i + j + t);
       r[4] = static_cast<float>(i - j) * 0.5f;
     };
-    if (!writeDataset(spec)) {
+    if (!writeDataset(layout)) {
       std::fprintf(stderr, "cannot write the benchmark dataset into %s\n", made.root.c_str());
       std::exit(1);
     }
-    const std::string base = spec.dir + "/" + spec.base;
+    const std::string base = layout.dir + "/" + layout.base;
     made.files.push_back(base + ".gri");
     for (int t = 0; t < kSteps; ++t) {
       made.files.push_back(timeStepFileName(base, static_cast<unsigned>(t)));

@@ -38,28 +38,28 @@ std::string timeStepFileName(const std::string& basePath, unsigned index) {
   return basePath + suffix;
 }
 
-bool writeDataset(const DatasetSpec& spec) {
-  ::mkdir(spec.dir.c_str(), 0755);
+bool writeDataset(const DatasetLayout& layout) {
+  ::mkdir(layout.dir.c_str(), 0755);
   std::vector<float> vertices;
-  vertices.reserve(static_cast<std::size_t>(spec.sizeI) * spec.sizeJ * 3);
-  for (int j = 0; j < spec.sizeJ; ++j) {
-    for (int i = 0; i < spec.sizeI; ++i) {
+  vertices.reserve(static_cast<std::size_t>(layout.sizeI) * layout.sizeJ * 3);
+  for (int j = 0; j < layout.sizeJ; ++j) {
+    for (int i = 0; i < layout.sizeI; ++i) {
       float x = 0, y = 0;
-      spec.position(i, j, x, y);
+      layout.position(i, j, x, y);
       vertices.insert(vertices.end(), {x, y, 0.0f});
     }
   }
-  std::string base = spec.dir + "/" + spec.base;
-  int headerSteps = spec.headerSteps < 0 ? spec.steps : spec.headerSteps;
-  if (!writeGridFile(base + ".gri", spec.sizeI, spec.sizeJ, spec.channelCount, headerSteps, vertices)) return false;
-  const int stride = spec.channelCount + 3;
-  std::vector<float> values(static_cast<std::size_t>(spec.sizeI) * spec.sizeJ * stride);
-  for (int t = 0; t < spec.steps; ++t) {
-    for (int j = 0; j < spec.sizeJ; ++j) {
-      for (int i = 0; i < spec.sizeI; ++i) {
-        float* record = &values[(static_cast<std::size_t>(j) * spec.sizeI + i) * stride];
+  std::string base = layout.dir + "/" + layout.base;
+  int headerSteps = layout.headerSteps < 0 ? layout.steps : layout.headerSteps;
+  if (!writeGridFile(base + ".gri", layout.sizeI, layout.sizeJ, layout.channelCount, headerSteps, vertices)) return false;
+  const int stride = layout.channelCount + 3;
+  std::vector<float> values(static_cast<std::size_t>(layout.sizeI) * layout.sizeJ * stride);
+  for (int t = 0; t < layout.steps; ++t) {
+    for (int j = 0; j < layout.sizeJ; ++j) {
+      for (int i = 0; i < layout.sizeI; ++i) {
+        float* record = &values[(static_cast<std::size_t>(j) * layout.sizeI + i) * stride];
         std::fill(record, record + stride, 0.0f);
-        spec.record(t, i, j, record);
+        layout.record(t, i, j, record);
       }
     }
     if (!writeTimeStepFile(timeStepFileName(base, static_cast<unsigned>(t)), values)) return false;

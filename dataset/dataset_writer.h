@@ -21,7 +21,7 @@ std::string timeStepFileName(const std::string& basePath, unsigned index);
 // A whole dataset directory `dir` with grid file `base`.gri and `steps` time-step files on a
 // sizeI x sizeJ grid. position(i, j) gives the vertex; record(t, i, j) gives the
 // 3 + channelCount floats of vertex (i, j) at step t. Vertices are written i fastest.
-struct DatasetSpec {
+struct DatasetLayout {
   std::string dir;
   std::string base = "data";
   int sizeI = 0;
@@ -32,4 +32,4 @@ struct DatasetSpec {
   std::function<void(int i, int j, float& x, float& y)> position;
   std::function<void(int t, int i, int j, float* record)> record;
 };
-bool writeDataset(const DatasetSpec& spec);
+bool writeDataset(const DatasetLayout& layout);

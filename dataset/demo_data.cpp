@@ -85,18 +85,18 @@ double lambOseenBracket(double xi) {
   return spread * spread / xi + 2.0 * difference;
 }
 
-DatasetSpec vortexSpec(const DemoDataset& demo) {
-  DatasetSpec spec;
+DatasetLayout vortexLayout(const DemoDataset& demo) {
+  DatasetLayout layout;
   const int nx = demo.sizeI;
   const int ny = demo.sizeJ;
   const double dt = kVortexDuration / demo.steps;
   auto xOf = [nx](int i) { return kVortexBox * i / (nx - 1); };
   auto yOf = [ny](int j) { return kVortexBox * j / (ny - 1); };
-  spec.position = [xOf, yOf](int i, int j, float& x, float& y) {
+  layout.position = [xOf, yOf](int i, int j, float& x, float& y) {
     x = static_cast<float>(xOf(i));
     y = static_cast<float>(yOf(j));
   };
-  spec.record = [xOf, yOf, dt](int t, int i, int j, float* r) {
+  layout.record = [xOf, yOf, dt](int t, int i, int j, float* r) {
     const double time = t * dt;
     const double core2 = kCoreRadius * kCoreRadius + 4.0 * kViscosity * time;
     const double dx = xOf(i) - (kStartX + kStreamX * time);
@@ -114,7 +114,7 @@ DatasetSpec vortexSpec(const DemoDataset& demo) {
     const double warm2 = kWarmRadius * kWarmRadius + 4.0 * kViscosity * time;
     r[4] = static_cast<float>(kAmbient + kCoreExcess * (kWarmRadius * kWarmRadius / warm2) * std::exp(-r2 / warm2));
   };
-  return spec;
+  return layout;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,15 +208,15 @@ private:
   std::vector<double> field_, next_;
 };
 
-DatasetSpec doubleGyreSpec(const DemoDataset& demo) {
-  DatasetSpec spec;
+DatasetLayout doubleGyreLayout(const DemoDataset& demo) {
+  DatasetLayout layout;
   const double dt = kGyrePeriod / demo.steps;
   auto temperature = std::make_shared<GyreTemperature>(demo.sizeI, demo.sizeJ, dt);
-  spec.position = [temperature](int i, int j, float& x, float& y) {
+  layout.position = [temperature](int i, int j, float& x, float& y) {
     x = static_cast<float>(temperature->xOf(i));
     y = static_cast<float>(temperature->yOf(j));
   };
-  spec.record = [temperature, dt](int t, int i, int j, float* r) {
+  layout.record = [temperature, dt](int t, int i, int j, float* r) {
     const double time = t * dt;
     const double x = temperature->xOf(i);
     const double y = temperature->yOf(j);
@@ -232,7 +232,7 @@ DatasetSpec doubleGyreSpec(const DemoDataset& demo) {
                               (std::cos(2.0 * kPi * f) + std::cos(2.0 * kPi * y / kGyreScale)));
     r[4] = static_cast<float>(temperature->at(t, i, j));
   };
-  return spec;
+  return layout;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -318,21 +318,21 @@ std::vector<Lubrication> lubricationWeights(int nx) {
   return weights;
 }
 
-DatasetSpec channelSpec(const DemoDataset& demo) {
-  DatasetSpec spec;
+DatasetLayout channelLayout(const DemoDataset& demo) {
+  DatasetLayout layout;
   const int nx = demo.sizeI;
   const int ny = demo.sizeJ;
   const double dt = kChannelPeriod / demo.steps;
   auto xOf = [nx](int i) { return kChannelLength * i / (nx - 1); };
   auto zetaOf = [ny](int j) { return std::expm1(kWallClustering * j / (ny - 1)) / std::expm1(kWallClustering); };
-  spec.position = [xOf, zetaOf](int i, int j, float& x, float& y) {
+  layout.position = [xOf, zetaOf](int i, int j, float& x, float& y) {
     const double px = xOf(i);
     const double floor = floorHeight(px);
     x = static_cast<float>(px);
     y = static_cast<float>(floor + (kChannelDepth - floor) * zetaOf(j));
   };
   const std::vector<Lubrication> weights = lubricationWeights(nx);
-  spec.record = [xOf, zetaOf, weights, dt](int t, int i, int j, float* r) {
+  layout.record = [xOf, zetaOf, weights, dt](int t, int i, int j, float* r) {
     const double time = t * dt;
     const double x = xOf(i);
     const double zeta = zetaOf(j);
@@ -381,16 +381,16 @@ DatasetSpec channelSpec(const DemoDataset& demo) {
     r[4] = static_cast<float>(kInflowTemperature +
                               (kBumpTemperature - kInflowTemperature) * onset * strength * std::exp(-height / layer));
   };
-  return spec;
+  return layout;
 }
 
-DatasetSpec specFor(const DemoDataset& demo, bool& known) {
+DatasetLayout specFor(const DemoDataset& demo, bool& known) {
   known = true;
-  if (demo.name == "vortex") return vortexSpec(demo);
-  if (demo.name == "doublegyre") return doubleGyreSpec(demo);
-  if (demo.name == "channel") return channelSpec(demo);
+  if (demo.name == "vortex") return vortexLayout(demo);
+  if (demo.name == "doublegyre") return doubleGyreLayout(demo);
+  if (demo.name == "channel") return channelLayout(demo);
   known = false;
-  return DatasetSpec{};
+  return DatasetLayout{};
 }
 
 std::string headerOf(const DemoDataset& demo) {
@@ -415,19 +415,19 @@ bool writeDemoDataset(const std::string& root, const DemoDataset& demo) {
     return false;
   }
   bool known = false;
-  DatasetSpec spec = specFor(demo, known);
+  DatasetLayout layout = specFor(demo, known);
   if (!known) {
     std::cerr << "make_demo_data: no demo dataset is called " << demo.name << std::endl;
     return false;
   }
-  spec.dir = root + "/" + demo.name;
-  spec.base = demo.name;
-  spec.sizeI = demo.sizeI;
-  spec.sizeJ = demo.sizeJ;
-  spec.channelCount = kScalars;
-  spec.steps = demo.steps;
-  if (!writeDataset(spec)) {
-    std::cerr << "make_demo_data: cannot write " << spec.dir << ": " << std::strerror(errno) << std::endl;
+  layout.dir = root + "/" + demo.name;
+  layout.base = demo.name;
+  layout.sizeI = demo.sizeI;
+  layout.sizeJ = demo.sizeJ;
+  layout.channelCount = kScalars;
+  layout.steps = demo.steps;
+  if (!writeDataset(layout)) {
+    std::cerr << "make_demo_data: cannot write " << layout.dir << ": " << std::strerror(errno) << std::endl;
     return false;
   }
   return true;

@@ -8,98 +8,98 @@ namespace {
 using K = ControlKind;
 using E = Effect;
 
-ControlSpec base(int id, ControlKind kind, const char* text, DialogRect rect, bool groupStart = false) {
-  ControlSpec spec{};
-  spec.id = id;
-  spec.kind = kind;
-  spec.text = text;
-  spec.rect = rect;
-  spec.groupStart = groupStart;
-  spec.effect = E::None;
-  spec.flag = nullptr;
-  spec.intField = nullptr;
-  spec.floatField = nullptr;
-  spec.onValue = kKeep;
-  spec.offValue = kKeep;
-  spec.percent = false;
-  spec.low = 0;
-  spec.high = 0;
-  spec.limit = CountLimit::None;
-  return spec;
+ControlDef base(int id, ControlKind kind, const char* text, DialogRect rect, bool groupStart = false) {
+  ControlDef item{};
+  item.id = id;
+  item.kind = kind;
+  item.text = text;
+  item.rect = rect;
+  item.groupStart = groupStart;
+  item.effect = E::None;
+  item.flag = nullptr;
+  item.intField = nullptr;
+  item.floatField = nullptr;
+  item.onValue = kKeep;
+  item.offValue = kKeep;
+  item.percent = false;
+  item.low = 0;
+  item.high = 0;
+  item.limit = CountLimit::None;
+  return item;
 }
 
-ControlSpec frame(int id, const char* text, DialogRect rect) {
+ControlDef frame(int id, const char* text, DialogRect rect) {
   return base(id, K::GroupBox, text, rect);
 }
 
-ControlSpec label(const char* text, DialogRect rect) {
+ControlDef label(const char* text, DialogRect rect) {
   return base(0, K::Label, text, rect, true);
 }
 
-ControlSpec button(int id, const char* text, DialogRect rect, Effect effect) {
-  ControlSpec spec = base(id, K::PushButton, text, rect);
-  spec.effect = effect;
-  return spec;
+ControlDef button(int id, const char* text, DialogRect rect, Effect effect) {
+  ControlDef item = base(id, K::PushButton, text, rect);
+  item.effect = effect;
+  return item;
 }
 
-ControlSpec checkBox(int id, const char* text, DialogRect rect, bool Framework::*flag, const char* initial) {
-  ControlSpec spec = base(id, K::CheckBox, text, rect);
-  spec.effect = E::SetFlag;
-  spec.flag = flag;
-  spec.initial = initial;
-  return spec;
+ControlDef checkBox(int id, const char* text, DialogRect rect, bool Framework::*flag, const char* initial) {
+  ControlDef item = base(id, K::CheckBox, text, rect);
+  item.effect = E::SetFlag;
+  item.flag = flag;
+  item.initial = initial;
+  return item;
 }
 
-ControlSpec radio(int id, const char* text, DialogRect rect, int group, int Framework::*field, int onValue,
+ControlDef radio(int id, const char* text, DialogRect rect, int group, int Framework::*field, int onValue,
                   int offValue, const char* initial, bool groupStart = false) {
-  ControlSpec spec = base(id, K::RadioButton, text, rect, groupStart);
-  spec.radioGroup = group;
-  spec.effect = E::SetChoice;
-  spec.intField = field;
-  spec.onValue = onValue;
-  spec.offValue = offValue;
-  spec.initial = initial;
-  return spec;
+  ControlDef item = base(id, K::RadioButton, text, rect, groupStart);
+  item.radioGroup = group;
+  item.effect = E::SetChoice;
+  item.intField = field;
+  item.onValue = onValue;
+  item.offValue = offValue;
+  item.initial = initial;
+  return item;
 }
 
-ControlSpec trackbar(int id, DialogRect rect, float Framework::*field, bool percent, int high, const char* initial) {
-  ControlSpec spec = base(id, K::Trackbar, "", rect);
-  spec.effect = E::SetPosition;
-  spec.floatField = field;
-  spec.percent = percent;
-  spec.low = 1;
-  spec.high = high;
-  spec.initial = initial;
-  return spec;
+ControlDef trackbar(int id, DialogRect rect, float Framework::*field, bool percent, int high, const char* initial) {
+  ControlDef item = base(id, K::Trackbar, "", rect);
+  item.effect = E::SetPosition;
+  item.floatField = field;
+  item.percent = percent;
+  item.low = 1;
+  item.high = high;
+  item.initial = initial;
+  return item;
 }
 
-ControlSpec countEdit(int id, DialogRect rect, int Framework::*field, CountLimit limit, const char* initial) {
-  ControlSpec spec = base(id, K::DigitsEdit, "", rect);
-  spec.effect = E::SetCount;
-  spec.intField = field;
-  spec.limit = limit;
-  spec.initial = initial;
-  return spec;
+ControlDef countEdit(int id, DialogRect rect, int Framework::*field, CountLimit limit, const char* initial) {
+  ControlDef item = base(id, K::DigitsEdit, "", rect);
+  item.effect = E::SetCount;
+  item.intField = field;
+  item.limit = limit;
+  item.initial = initial;
+  return item;
 }
 
-ControlSpec sizeEdit(int id, DialogRect rect, int Framework::*field, const char* initial) {
-  ControlSpec spec = base(id, K::DigitsEdit, "", rect);
-  spec.effect = E::ReadByApply;
-  spec.intField = field;
-  spec.initial = initial;
-  return spec;
+ControlDef sizeEdit(int id, DialogRect rect, int Framework::*field, const char* initial) {
+  ControlDef item = base(id, K::DigitsEdit, "", rect);
+  item.effect = E::ReadByApply;
+  item.intField = field;
+  item.initial = initial;
+  return item;
 }
 
-std::vector<ControlSpec> buildTable() {
+std::vector<ControlDef> buildTable() {
   using F = Framework;
-  ControlSpec dsepEdit = base(1062, K::DecimalEdit, "", {323, 285, 30, 14});
+  ControlDef dsepEdit = base(1062, K::DecimalEdit, "", {323, 285, 30, 14});
   dsepEdit.effect = E::ReadByCalculate;
   dsepEdit.floatField = &F::dsep;
   dsepEdit.initial = "0.6";
   // The dtest trackbar holds dtest as a percentage of dsep.
-  ControlSpec dtestBar = trackbar(1063, {320, 301, 37, 12}, &F::dtest, true, 100, "83");
+  ControlDef dtestBar = trackbar(1063, {320, 301, 37, 12}, &F::dtest, true, 100, "83");
   dtestBar.effect = E::ReadByCalculate;
-  ControlSpec progress = base(0, K::ProgressBar, "", {259, 346, 128, 13});
+  ControlDef progress = base(0, K::ProgressBar, "", {259, 346, 128, 13});
 
   return {
       button(2, "Close", {394, 367, 50, 16}, E::Close),
@@ -162,8 +162,8 @@ std::vector<ControlSpec> buildTable() {
   };
 }
 
-std::string describeCount(const ControlSpec& spec) {
-  switch (spec.id) {
+std::string describeCount(const ControlDef& item) {
+  switch (item.id) {
   case 1058:
     return "Texture width";
   case 1056:
@@ -179,44 +179,44 @@ std::string describeCount(const ControlSpec& spec) {
 
 } // namespace
 
-const std::vector<ControlSpec>& panelControls() {
-  static const std::vector<ControlSpec> table = buildTable();
+const std::vector<ControlDef>& panelControls() {
+  static const std::vector<ControlDef> table = buildTable();
   return table;
 }
 
-const ControlSpec* findControl(int id) {
+const ControlDef* findControl(int id) {
   if (id == 0)
     return nullptr;
-  for (const ControlSpec& spec : panelControls()) {
-    if (spec.id == id)
-      return &spec;
+  for (const ControlDef& item : panelControls()) {
+    if (item.id == id)
+      return &item;
   }
   return nullptr;
 }
 
-ControlValue valueFromFramework(const Framework& fw, const ControlSpec& spec) {
+ControlValue valueFromFramework(const Framework& fw, const ControlDef& item) {
   ControlValue value;
-  switch (spec.effect) {
+  switch (item.effect) {
   case E::SetFlag:
-    value.on = fw.*spec.flag;
+    value.on = fw.*item.flag;
     break;
   case E::SetChoice:
-    value.on = fw.*spec.intField == spec.onValue;
+    value.on = fw.*item.intField == item.onValue;
     break;
   case E::SetPosition:
-    value.position = spec.percent ? fractionAsPosition(fw.*spec.floatField, spec.low, spec.high)
-                                  : fractionAsPosition(fw.*spec.floatField / 100.0f, spec.low, spec.high);
+    value.position = item.percent ? fractionAsPosition(fw.*item.floatField, item.low, item.high)
+                                  : fractionAsPosition(fw.*item.floatField / 100.0f, item.low, item.high);
     break;
   case E::SetCount:
   case E::ReadByApply:
-    value.text = std::to_string(fw.*spec.intField);
+    value.text = std::to_string(fw.*item.intField);
     break;
   case E::ReadByCalculate:
-    if (spec.kind == K::Trackbar) {
+    if (item.kind == K::Trackbar) {
       float share = fw.dsep != 0.0f ? fw.dtest / fw.dsep : 0.0f;
-      value.position = fractionAsPosition(share, spec.low, spec.high);
+      value.position = fractionAsPosition(share, item.low, item.high);
     } else {
-      value.text = formatDecimal(fw.*spec.floatField);
+      value.text = formatDecimal(fw.*item.floatField);
     }
     break;
   default:
@@ -225,20 +225,20 @@ ControlValue valueFromFramework(const Framework& fw, const ControlSpec& spec) {
   return value;
 }
 
-std::string applyControl(Framework& fw, const ControlSpec& spec, const ControlValue& value,
+std::string applyControl(Framework& fw, const ControlDef& item, const ControlValue& value,
                          const DisplayLimits& limits) {
-  switch (spec.effect) {
+  switch (item.effect) {
   case E::SetFlag:
-    fw.*spec.flag = value.on;
+    fw.*item.flag = value.on;
     return "";
   case E::SetChoice: {
-    int chosen = value.on ? spec.onValue : spec.offValue;
+    int chosen = value.on ? item.onValue : item.offValue;
     if (chosen != kKeep)
-      fw.*spec.intField = chosen;
+      fw.*item.intField = chosen;
     return "";
   }
   case E::SetPosition:
-    fw.*spec.floatField = spec.percent ? positionAsFraction(value.position) : positionAsValue(value.position);
+    fw.*item.floatField = item.percent ? positionAsFraction(value.position) : positionAsValue(value.position);
     return "";
   case E::SetCount: {
     int n = readInteger(value.text);
@@ -246,20 +246,20 @@ std::string applyControl(Framework& fw, const ControlSpec& spec, const ControlVa
       return "";
     int cap = 0;
     const char* what = "";
-    if (spec.limit == CountLimit::TextureSize) {
+    if (item.limit == CountLimit::TextureSize) {
       cap = limits.maxTextureSize;
       what = "the largest texture the display can hold";
-    } else if (spec.limit == CountLimit::ArrowCount) {
+    } else if (item.limit == CountLimit::ArrowCount) {
       cap = limits.maxArrowCount;
       what = "the arrow plot's limit";
     }
     if (n < 0 || (cap > 0 && n > cap)) {
       std::string reason =
           n < 0 ? "is not a positive number" : "is above " + std::string(what) + " (" + std::to_string(cap) + ")";
-      return describeCount(spec) + " " + std::to_string(n) + " " + reason + "; it stays " +
-             std::to_string(fw.*spec.intField) + ".";
+      return describeCount(item) + " " + std::to_string(n) + " " + reason + "; it stays " +
+             std::to_string(fw.*item.intField) + ".";
     }
-    fw.*spec.intField = n;
+    fw.*item.intField = n;
     return "";
   }
   default:

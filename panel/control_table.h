@@ -44,7 +44,7 @@ enum class CountLimit { None, TextureSize, ArrowCount };
 
 constexpr int kKeep = -1; // SetChoice: leave the field when the button is not selected
 
-struct ControlSpec {
+struct ControlDef {
   int id; // dialog id; 0 for controls that have none
   ControlKind kind;
   const char* text;    // caption or label text; "" for none
@@ -65,10 +65,10 @@ struct ControlSpec {
   CountLimit limit; // SetCount
 };
 
-const std::vector<ControlSpec>& panelControls();
+const std::vector<ControlDef>& panelControls();
 
 // The row of dialog id `id`; nullptr when there is none.
-const ControlSpec* findControl(int id);
+const ControlDef* findControl(int id);
 
 // Panel size in dialog units.
 constexpr int kPanelWidthUnits = 454;
@@ -93,12 +93,12 @@ struct DisplayLimits {
 };
 
 // The control's state that shows the Framework's current value of its field.
-ControlValue valueFromFramework(const Framework& fw, const ControlSpec& spec);
+ControlValue valueFromFramework(const Framework& fw, const ControlDef& item);
 
 // A handler of a SetFlag, SetChoice, SetPosition or SetCount control: writes the field from the
 // control's state. Returns a one-line message when the value is refused (the field is then
 // unchanged), else "". Other effects do nothing here.
-std::string applyControl(Framework& fw, const ControlSpec& spec, const ControlValue& value,
+std::string applyControl(Framework& fw, const ControlDef& item, const ControlValue& value,
                          const DisplayLimits& limits);
 
 // "Apply": both texts non-zero and within the limits set windowWidth and windowHeight and return

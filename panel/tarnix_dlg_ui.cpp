@@ -46,7 +46,7 @@ CTarnixDlg* activePanel = nullptr;
 // RGB images of this size) within reach of the memory of a desktop machine.
 constexpr int kTextureSizeBeforeDisplay = 8192;
 
-Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlSpec& spec);
+Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlDef& item);
 
 // A group box as the dialog manager draws it: an engraved frame with its caption on the top line.
 class GroupFrame : public Fl_Box {
@@ -96,27 +96,27 @@ private:
   }
 };
 
-PixelRect pixelsOf(const ControlSpec& spec) {
-  DialogRect rect = spec.rect;
-  if (spec.kind == ControlKind::DatasetList)
+PixelRect pixelsOf(const ControlDef& item) {
+  DialogRect rect = item.rect;
+  if (item.kind == ControlKind::DatasetList)
     rect.height = kClosedListHeightUnits;
   return dialogToPixels(rect);
 }
 
-Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlSpec& spec) {
-  switch (spec.kind) {
+Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlDef& item) {
+  switch (item.kind) {
   case ControlKind::PushButton:
-    return new Fl_Button(x, y, w, h, spec.text);
+    return new Fl_Button(x, y, w, h, item.text);
   case ControlKind::GroupBox:
-    return new GroupFrame(x, y, w, h, spec.text);
+    return new GroupFrame(x, y, w, h, item.text);
   case ControlKind::Label: {
-    auto* box = new Fl_Box(x, y, w, h, spec.text);
+    auto* box = new Fl_Box(x, y, w, h, item.text);
     box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
     // The dialog font is narrower than FLTK's Helvetica: a label that would run into the
     // control beside it is set a size smaller.
     int size = FL_NORMAL_SIZE;
     fl_font(box->labelfont(), size);
-    while (size > 8 && fl_width(spec.text) > w)
+    while (size > 8 && fl_width(item.text) > w)
       fl_font(box->labelfont(), --size);
     box->labelsize(size);
     return box;
@@ -139,9 +139,9 @@ Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlSpec& spec) {
     return output;
   }
   case ControlKind::CheckBox:
-    return new Fl_Check_Button(x, y, w, h, spec.text);
+    return new Fl_Check_Button(x, y, w, h, item.text);
   case ControlKind::RadioButton: {
-    auto* radio = new Fl_Round_Button(x, y, w, h, spec.text);
+    auto* radio = new Fl_Round_Button(x, y, w, h, item.text);
     radio->type(FL_RADIO_BUTTON);
     radio->visible_focus(0); // radio buttons are no tab stops
     return radio;
@@ -150,7 +150,7 @@ Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlSpec& spec) {
     auto* slider = new Fl_Slider(x, y, w, h);
     slider->type(FL_HOR_NICE_SLIDER);
     slider->box(FL_FLAT_BOX);
-    slider->bounds(spec.low, spec.high);
+    slider->bounds(item.low, item.high);
     slider->step(1);
     return slider;
   }
@@ -205,15 +205,15 @@ CTarnixDlg::~CTarnixDlg() {
 }
 
 void CTarnixDlg::build() {
-  const std::vector<ControlSpec>& table = panelControls();
+  const std::vector<ControlDef>& table = panelControls();
   Fl_Group* radioGroup = nullptr;
   for (std::size_t k = 0; k < table.size(); ++k) {
-    const ControlSpec& spec = table[k];
+    const ControlDef& item = table[k];
     // The buttons of one radio group follow each other in the table; they share an Fl_Group
     // spanning them, which makes FLTK clear the others when one is selected.
-    if (spec.kind == ControlKind::RadioButton && radioGroup == nullptr) {
+    if (item.kind == ControlKind::RadioButton && radioGroup == nullptr) {
       int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
-      for (std::size_t m = k; m < table.size() && table[m].radioGroup == spec.radioGroup; ++m) {
+      for (std::size_t m = k; m < table.size() && table[m].radioGroup == item.radioGroup; ++m) {
         PixelRect r = pixelsOf(table[m]);
         left = std::min(left, r.x);
         top = std::min(top, r.y);
@@ -223,23 +223,23 @@ void CTarnixDlg::build() {
       radioGroup = new Fl_Group(left, top, right - left, bottom - top);
       radioGroup->box(FL_NO_BOX);
     }
-    PixelRect r = pixelsOf(spec);
-    Fl_Widget* widget = makeWidget(r.x, r.y, r.width, r.height, spec);
-    if (spec.kind != ControlKind::Label && spec.kind != ControlKind::ProgressBar)
+    PixelRect r = pixelsOf(item);
+    Fl_Widget* widget = makeWidget(r.x, r.y, r.width, r.height, item);
+    if (item.kind != ControlKind::Label && item.kind != ControlKind::ProgressBar)
       widget->labelsize(FL_NORMAL_SIZE);
-    bound_.push_back({&spec, widget});
-    if (spec.kind == ControlKind::DatasetList)
+    bound_.push_back({&item, widget});
+    if (item.kind == ControlKind::DatasetList)
       datasetList_ = static_cast<Fl_Choice*>(widget);
-    if (spec.kind == ControlKind::OutputBox) {
+    if (item.kind == ControlKind::OutputBox) {
       output_ = static_cast<Fl_Text_Display*>(widget);
       outputBuffer_ = output_->buffer();
     }
-    if (spec.kind == ControlKind::ProgressBar)
+    if (item.kind == ControlKind::ProgressBar)
       progress_ = static_cast<Fl_Progress*>(widget);
 
-    if (isInteractive(spec.kind) && spec.kind != ControlKind::DatasetList) {
-      widget->callback(controlCallback, const_cast<ControlSpec*>(&spec));
-      switch (spec.kind) {
+    if (isInteractive(item.kind) && item.kind != ControlKind::DatasetList) {
+      widget->callback(controlCallback, const_cast<ControlDef*>(&item));
+      switch (item.kind) {
       case ControlKind::Trackbar:
         widget->when(FL_WHEN_RELEASE);
         break; // on mouse release
@@ -253,7 +253,7 @@ void CTarnixDlg::build() {
       }
     }
     bool lastOfRadioGroup =
-        radioGroup != nullptr && (k + 1 == table.size() || table[k + 1].radioGroup != spec.radioGroup);
+        radioGroup != nullptr && (k + 1 == table.size() || table[k + 1].radioGroup != item.radioGroup);
     if (lastOfRadioGroup) {
       radioGroup->end();
       radioGroup = nullptr;
@@ -263,7 +263,7 @@ void CTarnixDlg::build() {
 
 Fl_Widget* CTarnixDlg::control(int id) const {
   for (const Bound& b : bound_) {
-    if (b.spec->id == id && id != 0)
+    if (b.item->id == id && id != 0)
       return b.widget;
   }
   return nullptr;
@@ -290,7 +290,7 @@ void CTarnixDlg::applyControlDefaults() {
   }
   datasetList_->value(-1);
   for (const Bound& b : bound_)
-    showValue(*b.spec, b.widget, valueFromFramework(framework, *b.spec));
+    showValue(*b.item, b.widget, valueFromFramework(framework, *b.item));
   showLog(framework.logText);
   setProgressSink(panelProgress);
   chooseColor = chooseMarkerColor;
@@ -330,8 +330,8 @@ void CTarnixDlg::OnContextMenu() {
 
 void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
   auto* dlg = static_cast<CTarnixDlg*>(widget->window());
-  const auto& spec = *static_cast<const ControlSpec*>(data);
-  switch (spec.effect) {
+  const auto& item = *static_cast<const ControlDef*>(data);
+  switch (item.effect) {
   case Effect::Load:
     dlg->OnLoad();
     break;
@@ -348,7 +348,7 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
     dlg->OnChooseColor();
     break;
   default:
-    dlg->onControlChanged(spec, widget);
+    dlg->onControlChanged(item, widget);
     break;
   }
 }
@@ -358,9 +358,9 @@ void CTarnixDlg::windowCallback(Fl_Widget* widget, void*) {
   static_cast<CTarnixDlg*>(widget)->OnClose();
 }
 
-ControlValue CTarnixDlg::readControl(const ControlSpec& spec, Fl_Widget* widget) const {
+ControlValue CTarnixDlg::readControl(const ControlDef& item, Fl_Widget* widget) const {
   ControlValue value;
-  switch (spec.kind) {
+  switch (item.kind) {
   case ControlKind::CheckBox:
   case ControlKind::RadioButton:
     value.on = static_cast<Fl_Button*>(widget)->value() != 0;
@@ -378,12 +378,12 @@ ControlValue CTarnixDlg::readControl(const ControlSpec& spec, Fl_Widget* widget)
   return value;
 }
 
-void CTarnixDlg::showValue(const ControlSpec& spec, Fl_Widget* widget, const ControlValue& value) {
-  switch (spec.kind) {
+void CTarnixDlg::showValue(const ControlDef& item, Fl_Widget* widget, const ControlValue& value) {
+  switch (item.kind) {
   case ControlKind::CheckBox:
   case ControlKind::RadioButton:
     // Setting the value does not run the handler; radio groups hold one selected button.
-    if (spec.kind == ControlKind::RadioButton && value.on)
+    if (item.kind == ControlKind::RadioButton && value.on)
       static_cast<Fl_Button*>(widget)->setonly();
     else
       static_cast<Fl_Button*>(widget)->value(value.on ? 1 : 0);
@@ -402,8 +402,8 @@ void CTarnixDlg::showValue(const ControlSpec& spec, Fl_Widget* widget, const Con
 
 void CTarnixDlg::showFrameworkValue(int id) {
   for (const Bound& b : bound_) {
-    if (b.spec->id == id)
-      showValue(*b.spec, b.widget, valueFromFramework(framework, *b.spec));
+    if (b.item->id == id)
+      showValue(*b.item, b.widget, valueFromFramework(framework, *b.item));
   }
 }
 
@@ -425,18 +425,18 @@ DisplayLimits CTarnixDlg::currentLimits() const {
   return limits;
 }
 
-void CTarnixDlg::onControlChanged(const ControlSpec& spec, Fl_Widget* widget) {
-  std::string message = applyControl(framework, spec, readControl(spec, widget), currentLimits());
+void CTarnixDlg::onControlChanged(const ControlDef& item, Fl_Widget* widget) {
+  std::string message = applyControl(framework, item, readControl(item, widget), currentLimits());
   if (!message.empty()) {
     framework.log(message.c_str());
-    showFrameworkValue(spec.id);
+    showFrameworkValue(item.id);
   }
 }
 
 void CTarnixDlg::beginBusy() {
   busy_ = true;
   for (const Bound& b : bound_) {
-    if (isInteractive(b.spec->kind) && b.spec->effect != Effect::Close)
+    if (isInteractive(b.item->kind) && b.item->effect != Effect::Close)
       b.widget->deactivate();
   }
 }

@@ -58,20 +58,20 @@ public:
 
 private:
   struct Bound {
-    const ControlSpec* spec;
+    const ControlDef* item;
     Fl_Widget* widget;
   };
 
   void build();
-  void onControlChanged(const ControlSpec& spec, Fl_Widget* widget);
-  ControlValue readControl(const ControlSpec& spec, Fl_Widget* widget) const;
-  void showValue(const ControlSpec& spec, Fl_Widget* widget, const ControlValue& value);
+  void onControlChanged(const ControlDef& item, Fl_Widget* widget);
+  ControlValue readControl(const ControlDef& item, Fl_Widget* widget) const;
+  void showValue(const ControlDef& item, Fl_Widget* widget, const ControlValue& value);
   void showFrameworkValue(int id);
   DisplayLimits currentLimits() const;
   void beginBusy();
   void endBusy();
 
-  static void controlCallback(Fl_Widget* widget, void* spec);
+  static void controlCallback(Fl_Widget* widget, void* item);
   static void windowCallback(Fl_Widget* widget, void*);
 
   std::vector<Bound> bound_;

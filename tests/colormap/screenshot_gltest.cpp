@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(ScreenshotGlTest, AfterAResizeTheScreenshotIsAnUprightPictureOfTheWindow) {
-  load("ramp", rampSpec());
+  load("ramp", rampLayout());
   framework.backgroundChannel = 30; // temperature = y: bright at the bottom, dark at the top
   glutDisplayFunc([] {});           // frames only when the test draws them
   ASSERT_TRUE(resizeWindow(640, 480));
@@ -104,7 +104,7 @@ TEST_F(ScreenshotGlTest, AfterAResizeTheScreenshotIsAnUprightPictureOfTheWindow)
 }
 
 TEST_F(ScreenshotGlTest, AFileThatCannotBeWrittenIsReportedAndNoneIsLeft) {
-  load("ramp2", rampSpec());
+  load("ramp2", rampLayout());
   TempDir shots;
   const std::string target = shots.file("missing/shot.png");
   testing::internal::CaptureStderr();

@@ -37,7 +37,7 @@ TEST_F(ShaderProgramGlTest, TheProgramsSourcesBuildAndDeclareEveryUniformOfTheCo
 }
 
 TEST_F(ShaderProgramGlTest, ABrokenVertexShaderPrintsItsLogAndTheBackgroundStillDraws) {
-  load("ramp", rampSpec());
+  load("ramp", rampLayout());
   TempDir broken;
   copyShaders(broken.path());
   std::ofstream(broken.file("shaders/shader.vert")) << "#version 120\nvoid main() { gl_Position = nonsense; }\n";
@@ -61,7 +61,7 @@ TEST_F(ShaderProgramGlTest, ABrokenVertexShaderPrintsItsLogAndTheBackgroundStill
 }
 
 TEST_F(ShaderProgramGlTest, WithoutAShadersDirectoryTheBuildFailsAndTheDisplayRuns) {
-  load("ramp2", rampSpec());
+  load("ramp2", rampLayout());
   TempDir empty;
   {
     ScopedWorkingDirectory cwd(empty.path());

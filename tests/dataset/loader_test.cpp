@@ -51,23 +51,23 @@ protected:
   // dat/<name>/ with a 3 x 2 grid, `steps` files numbered from 0, `channels` scalars each.
   std::string writeSteps(const std::string& name, int steps, int channels = 2, int headerSteps = -1,
                          const std::string& base = "data") {
-    DatasetSpec spec;
-    spec.dir = root.file("dat/" + name);
-    spec.base = base;
-    spec.sizeI = 3;
-    spec.sizeJ = 2;
-    spec.channelCount = channels;
-    spec.steps = steps;
-    spec.headerSteps = headerSteps;
-    spec.position = [](int i, int j, float& x, float& y) {
+    DatasetLayout layout;
+    layout.dir = root.file("dat/" + name);
+    layout.base = base;
+    layout.sizeI = 3;
+    layout.sizeJ = 2;
+    layout.channelCount = channels;
+    layout.steps = steps;
+    layout.headerSteps = headerSteps;
+    layout.position = [](int i, int j, float& x, float& y) {
       x = 2.0f * i;
       y = 1.0f * j;
     };
-    spec.record = [channels](int t, int i, int j, float* r) {
+    layout.record = [channels](int t, int i, int j, float* r) {
       for (int c = 0; c < channels + 3; ++c) r[c] = recordValue(t, i, j, c);
     };
-    EXPECT_TRUE(writeDataset(spec));
-    return spec.dir + "/" + base;
+    EXPECT_TRUE(writeDataset(layout));
+    return layout.dir + "/" + base;
   }
 
   struct Load {

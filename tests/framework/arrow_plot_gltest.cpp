@@ -96,20 +96,20 @@ protected:
   // Loads an 11 x 11 dataset on 0..10 x 0..10 whose velocity at (x, y) is given.
   void load(const std::string& name, std::function<void(float x, float y, float& u, float& v)> velocity) {
     ScopedWorkingDirectory cwd(work->path());
-    DatasetSpec spec;
-    spec.dir = work->file("dat/" + name);
-    spec.sizeI = 11;
-    spec.sizeJ = 11;
-    spec.position = [](int i, int j, float& x, float& y) {
+    DatasetLayout layout;
+    layout.dir = work->file("dat/" + name);
+    layout.sizeI = 11;
+    layout.sizeJ = 11;
+    layout.position = [](int i, int j, float& x, float& y) {
       x = static_cast<float>(i);
       y = static_cast<float>(j);
     };
-    spec.record = [velocity](int, int i, int j, float* r) {
+    layout.record = [velocity](int, int i, int j, float* r) {
       velocity(static_cast<float>(i), static_cast<float>(j), r[0], r[1]);
       r[3] = static_cast<float>(i);
       r[4] = static_cast<float>(j);
     };
-    ASSERT_TRUE(writeDataset(spec));
+    ASSERT_TRUE(writeDataset(layout));
     ASSERT_TRUE(framework.loadDataset(("dat/" + name + "/").c_str()));
     recompute();
     ASSERT_EQ(framework.timeStepCount, 1);

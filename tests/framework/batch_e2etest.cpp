@@ -66,21 +66,21 @@ protected:
     fs::copy(fs::path(TARNIX_SOURCE_DIR) / "shaders", work.file("shaders"));
     fs::copy_file(fs::path(TARNIX_SOURCE_DIR) / "arrow.bmp", work.file("arrow.bmp"));
     // Three time steps whose pressure peak moves along x, so every step looks different.
-    DatasetSpec spec;
-    spec.dir = work.file("dat/moving");
-    spec.sizeI = 21;
-    spec.sizeJ = 11;
-    spec.steps = 3;
-    spec.position = [](int i, int j, float& x, float& y) {
+    DatasetLayout layout;
+    layout.dir = work.file("dat/moving");
+    layout.sizeI = 21;
+    layout.sizeJ = 11;
+    layout.steps = 3;
+    layout.position = [](int i, int j, float& x, float& y) {
       x = 0.5f * static_cast<float>(i);
       y = 0.5f * static_cast<float>(j);
     };
-    spec.record = [](int t, int i, int, float* r) {
+    layout.record = [](int t, int i, int, float* r) {
       r[0] = 1.0f;
       r[3] = -static_cast<float>((i - 5 * t) * (i - 5 * t));
       r[4] = static_cast<float>(t);
     };
-    ASSERT_TRUE(writeDataset(spec));
+    ASSERT_TRUE(writeDataset(layout));
   }
 
   Outcome tarnix(const std::string& arguments) {

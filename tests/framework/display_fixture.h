@@ -85,33 +85,33 @@ protected:
     framework.restoreDefaults();
   }
 
-  // Writes dat/<name> as `spec` says (dir is filled in), loads it and recomputes the display.
-  void load(const std::string& name, DatasetSpec spec) {
+  // Writes dat/<name> as `layout` says (dir is filled in), loads it and recomputes the display.
+  void load(const std::string& name, DatasetLayout layout) {
     std::filesystem::create_directories(work->file("dat"));
-    spec.dir = work->file("dat/" + name);
-    ASSERT_TRUE(writeDataset(spec));
+    layout.dir = work->file("dat/" + name);
+    ASSERT_TRUE(writeDataset(layout));
     ASSERT_TRUE(framework.loadDataset(("dat/" + name + "/").c_str()));
     recompute();
   }
 
   // 21 x 11 vertices on 0..10 x 0..5; pressure = x, temperature = y; `steps` time steps.
-  static DatasetSpec rampSpec(int steps = 1) {
-    DatasetSpec spec;
-    spec.sizeI = 21;
-    spec.sizeJ = 11;
-    spec.steps = steps;
-    spec.position = [](int i, int j, float& x, float& y) {
+  static DatasetLayout rampLayout(int steps = 1) {
+    DatasetLayout layout;
+    layout.sizeI = 21;
+    layout.sizeJ = 11;
+    layout.steps = steps;
+    layout.position = [](int i, int j, float& x, float& y) {
       x = 0.5f * static_cast<float>(i);
       y = 0.5f * static_cast<float>(j);
     };
-    spec.record = [](int, int i, int j, float* r) {
+    layout.record = [](int, int i, int j, float* r) {
       r[0] = 1.0f;
       r[1] = 0.0f;
       r[2] = 0.0f;
       r[3] = 0.5f * static_cast<float>(i);
       r[4] = 0.5f * static_cast<float>(j);
     };
-    return spec;
+    return layout;
   }
 
   // Draws the current state and reads the back buffer, bottom row first.

@@ -14,7 +14,7 @@ namespace {
 using RenderGlTest = DisplayFixture;
 
 TEST_F(RenderGlTest, PressureRisingWithXFadesFromWhiteOnTheLeftToBlackOnTheRight) {
-  load("ramp", rampSpec());
+  load("ramp", rampLayout());
   const auto frame = readFrame();
 
   // Data x grows to the right of the window.
@@ -41,7 +41,7 @@ TEST_F(RenderGlTest, PressureRisingWithXFadesFromWhiteOnTheLeftToBlackOnTheRight
 }
 
 TEST_F(RenderGlTest, ChannelThirtyShowsTemperatureAndFortyPressure) {
-  load("channels", rampSpec());
+  load("channels", rampLayout());
   framework.backgroundChannel = 30;
   auto frame = readFrame();
   // Temperature is y: white at the bottom, dark at the top, the same across x.
@@ -56,7 +56,7 @@ TEST_F(RenderGlTest, ChannelThirtyShowsTemperatureAndFortyPressure) {
 }
 
 TEST_F(RenderGlTest, AnEditedColourPointChangesThePictureAfterSorting) {
-  load("colour", rampSpec());
+  load("colour", rampLayout());
   const Rgb before = at(readFrame(), 5, 2.5f);
   EXPECT_NEAR(before.r, before.g, 2);
 
@@ -77,7 +77,7 @@ TEST_F(RenderGlTest, AnEditedColourPointChangesThePictureAfterSorting) {
 }
 
 TEST_F(RenderGlTest, AlphaPointsSetHowStronglyEachValueRangeShows) {
-  load("alpha", rampSpec());
+  load("alpha", rampLayout());
   // Before any alpha point the colour map shows at full strength.
   EXPECT_GT(at(readFrame(), 0.3f, 2.5f).r, 225);
 
@@ -96,7 +96,7 @@ TEST_F(RenderGlTest, AlphaPointsSetHowStronglyEachValueRangeShows) {
 }
 
 TEST_F(RenderGlTest, AnimationOverThreeStepsShowsOneTwoThreeOne) {
-  load("steps", rampSpec(3));
+  load("steps", rampLayout(3));
   ASSERT_EQ(framework.timeStepCount, 3);
   framework.animate = true;
   setFrameStepAnimation(true);
@@ -124,9 +124,9 @@ TEST_F(RenderGlTest, AnimationOverThreeStepsShowsOneTwoThreeOne) {
 }
 
 TEST_F(RenderGlTest, ALoadWithoutTimeStepsDrawsAnEmptyDomain) {
-  load("full", rampSpec(2));
+  load("full", rampLayout(2));
   framework.currentTimeStep = 2;
-  DatasetSpec none = rampSpec(0);
+  DatasetLayout none = rampLayout(0);
   none.headerSteps = 3;
   load("none", none);
   EXPECT_EQ(framework.timeStepCount, 0);
@@ -139,9 +139,9 @@ TEST_F(RenderGlTest, ALoadWithoutTimeStepsDrawsAnEmptyDomain) {
 }
 
 TEST_F(RenderGlTest, AShorterDatasetBringsTheTimeStepBackIntoRange) {
-  load("long", rampSpec(3));
+  load("long", rampLayout(3));
   framework.currentTimeStep = 3;
-  load("short", rampSpec(1));
+  load("short", rampLayout(1));
   EXPECT_EQ(framework.currentTimeStep, 1);
   EXPECT_GT(at(readFrame(), 0.3f, 2.5f).r, 225);
 }
@@ -150,12 +150,12 @@ TEST_F(RenderGlTest, ABackgroundLargerThanTheGlAllowsIsRefusedAndTheDisplayRuns)
   GLint largest = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
   ASSERT_GT(largest, 0);
-  load("normal", rampSpec());
+  load("normal", rampLayout());
   ASSERT_NE(framework.pressureTextures[0], 0u);
 
   framework.textureWidth = largest + 1;
   testing::internal::CaptureStderr();
-  load("huge", rampSpec());
+  load("huge", rampLayout());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Background textures not built: background size " + std::to_string(largest + 1)),
             std::string::npos)
@@ -168,7 +168,7 @@ TEST_F(RenderGlTest, ABackgroundLargerThanTheGlAllowsIsRefusedAndTheDisplayRuns)
 }
 
 TEST_F(RenderGlTest, AConstantChannelShowsItsLowestColourNotNaN) {
-  DatasetSpec flat = rampSpec();
+  DatasetLayout flat = rampLayout();
   flat.record = [](int, int, int, float* r) {
     r[0] = 1.0f;
     r[1] = r[2] = 0.0f;
@@ -182,12 +182,12 @@ TEST_F(RenderGlTest, AConstantChannelShowsItsLowestColourNotNaN) {
 }
 
 TEST_F(RenderGlTest, CameraHeightIsTwiceTheWholeLargerExtentAndNeverOnThePlane) {
-  load("ten", rampSpec());
+  load("ten", rampLayout());
   readFrame();
   EXPECT_EQ(framework.camera[1], 20.0f) << "domain 0..10 x 0..5";
 
   // 0..0.5 x 0..0.25: twice the whole part would be 0, the eye on the plane itself.
-  DatasetSpec small = rampSpec();
+  DatasetLayout small = rampLayout();
   small.position = [](int i, int j, float& x, float& y) {
     x = 0.025f * static_cast<float>(i);
     y = 0.025f * static_cast<float>(j);
@@ -200,7 +200,7 @@ TEST_F(RenderGlTest, CameraHeightIsTwiceTheWholeLargerExtentAndNeverOnThePlane) 
 }
 
 TEST_F(RenderGlTest, EveryFrameRewritesTheFrameRateLine) {
-  load("fps", rampSpec());
+  load("fps", rampLayout());
   testing::internal::CaptureStdout();
   render();
   render();

@@ -129,10 +129,10 @@ TEST_F(ControlBindings, EachControlWritesItsOwnFieldAndNoOther) {
     framework.restoreDefaults();
     if (c.prepare)
       c.prepare(framework);
-    const ControlSpec* spec = findControl(c.id);
-    ASSERT_NE(spec, nullptr);
+    const ControlDef* item = findControl(c.id);
+    ASSERT_NE(item, nullptr);
     auto before = settings(framework);
-    EXPECT_EQ(applyControl(framework, *spec, c.value, generousLimits()), "");
+    EXPECT_EQ(applyControl(framework, *item, c.value, generousLimits()), "");
     auto after = settings(framework);
     EXPECT_EQ(changed(before, after), std::set<std::string>{c.field});
     EXPECT_NEAR(after.at(c.field), c.expected, 1e-6);
@@ -143,11 +143,11 @@ TEST_F(ControlBindings, EveryBoundControlOfThePanelIsCovered) {
   std::set<int> covered;
   for (const BindingCase& c : bindingCases())
     covered.insert(c.id);
-  for (const ControlSpec& spec : panelControls()) {
-    bool bound = spec.effect == Effect::SetFlag || spec.effect == Effect::SetChoice ||
-                 spec.effect == Effect::SetPosition || spec.effect == Effect::SetCount;
+  for (const ControlDef& item : panelControls()) {
+    bool bound = item.effect == Effect::SetFlag || item.effect == Effect::SetChoice ||
+                 item.effect == Effect::SetPosition || item.effect == Effect::SetCount;
     if (bound) {
-      EXPECT_TRUE(covered.count(spec.id)) << "control " << spec.id << " has no binding case";
+      EXPECT_TRUE(covered.count(item.id)) << "control " << item.id << " has no binding case";
     }
   }
 }
@@ -262,21 +262,21 @@ TEST_F(ControlBindings, ChosenColourBecomesTheStreamlineColour) {
 }
 
 TEST_F(ControlBindings, ControlsStartAtTheFrameworkDefaults) {
-  for (const ControlSpec& spec : panelControls()) {
-    if (spec.initial.empty())
+  for (const ControlDef& item : panelControls()) {
+    if (item.initial.empty())
       continue;
-    SCOPED_TRACE("control " + std::to_string(spec.id));
-    ControlValue value = valueFromFramework(framework, spec);
-    switch (spec.kind) {
+    SCOPED_TRACE("control " + std::to_string(item.id));
+    ControlValue value = valueFromFramework(framework, item);
+    switch (item.kind) {
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
-      EXPECT_EQ(value.on, spec.initial == "1");
+      EXPECT_EQ(value.on, item.initial == "1");
       break;
     case ControlKind::Trackbar:
-      EXPECT_EQ(std::to_string(value.position), spec.initial);
+      EXPECT_EQ(std::to_string(value.position), item.initial);
       break;
     default:
-      EXPECT_EQ(value.text, spec.initial);
+      EXPECT_EQ(value.text, item.initial);
       break;
     }
   }
@@ -307,26 +307,26 @@ TEST(ControlTable, LaysOutAPanelTheToolkitCanBuild) {
   std::set<int> ids;
   int lastRadioGroup = 0;
   std::set<int> closedRadioGroups;
-  for (const ControlSpec& spec : panelControls()) {
-    SCOPED_TRACE(std::string("control ") + std::to_string(spec.id) + " " + spec.text);
-    if (spec.id != 0) {
-      EXPECT_TRUE(ids.insert(spec.id).second) << "duplicate id";
+  for (const ControlDef& item : panelControls()) {
+    SCOPED_TRACE(std::string("control ") + std::to_string(item.id) + " " + item.text);
+    if (item.id != 0) {
+      EXPECT_TRUE(ids.insert(item.id).second) << "duplicate id";
     }
-    EXPECT_LE(spec.rect.x + spec.rect.width, kPanelWidthUnits);
-    EXPECT_LE(spec.rect.y + spec.rect.height, kPanelHeightUnits);
-    if (spec.kind == ControlKind::Trackbar) {
-      EXPECT_LT(spec.low, spec.high);
-      int initial = std::stoi(spec.initial);
-      EXPECT_TRUE(initial >= spec.low && initial <= spec.high);
+    EXPECT_LE(item.rect.x + item.rect.width, kPanelWidthUnits);
+    EXPECT_LE(item.rect.y + item.rect.height, kPanelHeightUnits);
+    if (item.kind == ControlKind::Trackbar) {
+      EXPECT_LT(item.low, item.high);
+      int initial = std::stoi(item.initial);
+      EXPECT_TRUE(initial >= item.low && initial <= item.high);
     }
     // The panel puts each radio group into one toolkit group, so its buttons must follow each other.
-    if (spec.radioGroup != lastRadioGroup) {
+    if (item.radioGroup != lastRadioGroup) {
       if (lastRadioGroup != 0)
         closedRadioGroups.insert(lastRadioGroup);
-      EXPECT_EQ(closedRadioGroups.count(spec.radioGroup), 0u) << "radio group split";
-      lastRadioGroup = spec.radioGroup;
+      EXPECT_EQ(closedRadioGroups.count(item.radioGroup), 0u) << "radio group split";
+      lastRadioGroup = item.radioGroup;
     }
-    EXPECT_EQ(spec.kind == ControlKind::RadioButton, spec.radioGroup != 0);
+    EXPECT_EQ(item.kind == ControlKind::RadioButton, item.radioGroup != 0);
   }
 }
 

@@ -110,7 +110,7 @@ TEST_F(DatasetList, ALoadWithoutTimeStepsKeepsWhatIsShown) {
   fs::create_directories("dat/broken");
   writeRotation("dat/vortex", 8, 4.0f, 2);
   fs::create_directories("dat/empty");
-  DatasetSpec gridOnly;
+  DatasetLayout gridOnly;
   gridOnly.dir = "dat/broken";
   gridOnly.sizeI = 4;
   gridOnly.sizeJ = 4;

@@ -34,42 +34,42 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
 void FrameworkTest::SetUp() { framework.restoreDefaults(); }
 void FrameworkTest::TearDown() { framework.restoreDefaults(); }
 
-DatasetSpec writeUniformFlow(const std::string& dir, int nx, int ny, float width, float height, float u, float v,
+DatasetLayout writeUniformFlow(const std::string& dir, int nx, int ny, float width, float height, float u, float v,
                              int steps, const std::string& base) {
-  DatasetSpec spec;
-  spec.dir = dir;
-  spec.base = base;
-  spec.sizeI = nx;
-  spec.sizeJ = ny;
-  spec.steps = steps;
-  spec.position = [=](int i, int j, float& x, float& y) {
+  DatasetLayout layout;
+  layout.dir = dir;
+  layout.base = base;
+  layout.sizeI = nx;
+  layout.sizeJ = ny;
+  layout.steps = steps;
+  layout.position = [=](int i, int j, float& x, float& y) {
     x = width * static_cast<float>(i) / static_cast<float>(nx - 1);
     y = height * static_cast<float>(j) / static_cast<float>(ny - 1);
   };
-  spec.record = [=](int, int i, int j, float* r) {
+  layout.record = [=](int, int i, int j, float* r) {
     r[0] = u;
     r[1] = v;
     r[2] = 0.0f;
     r[3] = width * static_cast<float>(i) / static_cast<float>(nx - 1);
     r[4] = height * static_cast<float>(j) / static_cast<float>(ny - 1);
   };
-  EXPECT_TRUE(writeDataset(spec)) << "cannot write fixture dataset in " << dir;
-  return spec;
+  EXPECT_TRUE(writeDataset(layout)) << "cannot write fixture dataset in " << dir;
+  return layout;
 }
 
-DatasetSpec writeRotation(const std::string& dir, int n, float size, int steps, const std::string& base) {
-  DatasetSpec spec;
-  spec.dir = dir;
-  spec.base = base;
-  spec.sizeI = n;
-  spec.sizeJ = n;
-  spec.steps = steps;
+DatasetLayout writeRotation(const std::string& dir, int n, float size, int steps, const std::string& base) {
+  DatasetLayout layout;
+  layout.dir = dir;
+  layout.base = base;
+  layout.sizeI = n;
+  layout.sizeJ = n;
+  layout.steps = steps;
   const float c = size * 0.5f;
-  spec.position = [=](int i, int j, float& x, float& y) {
+  layout.position = [=](int i, int j, float& x, float& y) {
     x = size * static_cast<float>(i) / static_cast<float>(n - 1);
     y = size * static_cast<float>(j) / static_cast<float>(n - 1);
   };
-  spec.record = [=](int, int i, int j, float* r) {
+  layout.record = [=](int, int i, int j, float* r) {
     float x = size * static_cast<float>(i) / static_cast<float>(n - 1);
     float y = size * static_cast<float>(j) / static_cast<float>(n - 1);
     r[0] = -(y - c);
@@ -78,8 +78,8 @@ DatasetSpec writeRotation(const std::string& dir, int n, float size, int steps, 
     r[3] = (x - c) * (x - c) + (y - c) * (y - c);
     r[4] = x;
   };
-  EXPECT_TRUE(writeDataset(spec)) << "cannot write fixture dataset in " << dir;
-  return spec;
+  EXPECT_TRUE(writeDataset(layout)) << "cannot write fixture dataset in " << dir;
+  return layout;
 }
 
 std::string readWholeFile(const std::string& path) {

@@ -37,15 +37,15 @@ protected:
   void TearDown() override;
 };
 
-// Small datasets written into `dir` (which must exist or be creatable); each returns its spec
+// Small datasets written into `dir` (which must exist or be creatable); each returns its layout
 // after writing. All use two scalar channels: pressure and temperature.
 //  uniformFlow: nx x ny vertices on 0..width x 0..height, velocity (u, v, 0) everywhere,
 //  pressure = x, temperature = y.
-DatasetSpec writeUniformFlow(const std::string& dir, int nx, int ny, float width, float height, float u, float v,
+DatasetLayout writeUniformFlow(const std::string& dir, int nx, int ny, float width, float height, float u, float v,
                              int steps = 1, const std::string& base = "data");
 
 // Solid-body rotation about the centre of 0..size x 0..size: velocity (-(y - c), x - c, 0).
-DatasetSpec writeRotation(const std::string& dir, int n, float size, int steps = 1, const std::string& base = "data");
+DatasetLayout writeRotation(const std::string& dir, int n, float size, int steps = 1, const std::string& base = "data");
 
 // Reads a whole file; empty when it does not exist.
 std::string readWholeFile(const std::string& path);
