@@ -17,3 +17,7 @@ void reshape(int width, int height);
 // Called by the idle callback after each frame, so another toolkit (the control panel) can
 // handle its pending events between frames. None by default.
 void setIdlePump(void (*pump)());
+
+// Where the display window opens on the screen, top-left corner in pixels; without a call the
+// window manager places it. Only the first window creation reads it.
+void setDisplayWindowPosition(int x, int y);

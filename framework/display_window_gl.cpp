@@ -62,7 +62,16 @@ int showableTimeSteps(const Dataset* dataset) {
   return std::clamp(std::min(dataset->stepCount, dataset->storedSteps()), 0, kMaxTimeSteps);
 }
 
+// Where the display window opens; negative: where the window manager puts it.
+int requestedX = -1;
+int requestedY = -1;
+
 } // namespace
+
+void setDisplayWindowPosition(int x, int y) {
+  requestedX = x;
+  requestedY = y;
+}
 
 bool initGlut() {
   if (glutStarted)
@@ -89,6 +98,8 @@ int createDisplayWindow() {
   if (!initGlut())
     return 1;
   glutInitWindowSize(framework.windowWidth, framework.windowHeight);
+  if (requestedX >= 0 && requestedY >= 0)
+    glutInitWindowPosition(requestedX, requestedY);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
   framework.windowId = glutCreateWindow("Display Window");
 

@@ -492,6 +492,9 @@ void CTarnixDlg::OnLoad() {
     } else {
       firstLoadRunning_ = true;
       setIdlePump(pumpPanel);
+      // Open the display beside the panel rather than over it, kept on the screen.
+      int displayX = std::min(x() + w() + 10, Fl::w() - framework.windowWidth);
+      setDisplayWindowPosition(std::max(0, displayX), std::max(0, y()));
       // Returns only when the display could not be set up.
       if (initDisplayWindow() != 0)
         framework.log("The display window could not be set up; see the console.");
