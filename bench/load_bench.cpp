@@ -35,9 +35,9 @@ constexpr int kSteps = 100;
 constexpr int kChannels = 2;
 
 struct BenchDataset {
-  std::string root;                // temporary directory; the dataset is root/dat/bench
-  std::vector<std::string> files;  // grid file, then the time-step files in order
-  std::int64_t stepBytes = 0;      // bytes of all time-step files
+  std::string root;               // temporary directory; the dataset is root/dat/bench
+  std::vector<std::string> files; // grid file, then the time-step files in order
+  std::int64_t stepBytes = 0;     // bytes of all time-step files
 };
 
 BenchDataset& benchDataset() {
@@ -187,11 +187,14 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred)
+        continue;
       const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-      if (run.run_type == Run::RT_Aggregate && !mean) continue;
+      if (run.run_type == Run::RT_Aggregate && !mean)
+        continue;
       Times& times = run.run_name.function_name == "BM_LoadDataset" ? loader : plain;
-      if (times.fromMean && !mean) continue;
+      if (times.fromMean && !mean)
+        continue;
       const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
       times.cpu = run.GetAdjustedCPUTime() / perSecond;
       times.real = run.GetAdjustedRealTime() / perSecond;
@@ -202,11 +205,12 @@ public:
   Times plain;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   benchDataset();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -217,8 +221,8 @@ int main(int argc, char** argv) {
     const double plainCpu = megabytes / reporter.plain.cpu;
     const double loaderReal = megabytes / reporter.loader.real;
     const double plainReal = megabytes / reporter.plain.real;
-    std::printf("CPU time:  loader %.0f MB/s, plain read %.0f MB/s: ratio %.2f (target >= 0.50)\n", loaderCpu,
-                plainCpu, loaderCpu / plainCpu);
+    std::printf("CPU time:  loader %.0f MB/s, plain read %.0f MB/s: ratio %.2f (target >= 0.50)\n", loaderCpu, plainCpu,
+                loaderCpu / plainCpu);
     std::printf("wall time: loader %.0f MB/s, plain read %.0f MB/s: ratio %.2f\n", loaderReal, plainReal,
                 loaderReal / plainReal);
   }

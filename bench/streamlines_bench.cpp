@@ -84,22 +84,27 @@ std::unique_ptr<Dataset> standIn(const std::string& name) {
 
 Dataset& dataset(const std::string& name) {
   auto& slot = datasets[name];
-  if (slot) return *slot;
+  if (slot)
+    return *slot;
   if (!dataDirectory.empty()) {
     const std::string path = dataDirectory + "/" + name + "/";
     std::streambuf* saved = std::cout.rdbuf(nullptr);
     framework.loadDataset(path.c_str());
     std::cout.rdbuf(saved);
-    if (framework.dataset && framework.dataset->stepCount > 0) slot = std::move(framework.dataset);
-    if (!slot) std::cerr << "cannot load " << path << "; using the stand-in\n";
+    if (framework.dataset && framework.dataset->stepCount > 0)
+      slot = std::move(framework.dataset);
+    if (!slot)
+      std::cerr << "cannot load " << path << "; using the stand-in\n";
   }
-  if (!slot) slot = standIn(name);
+  if (!slot)
+    slot = standIn(name);
   return *slot;
 }
 
 long pointsIn(const StreamlineSet& set) {
   long points = 0;
-  for (const auto& line : set.owned) points += static_cast<long>(line->points.size());
+  for (const auto& line : set.owned)
+    points += static_cast<long>(line->points.size());
   return points;
 }
 
@@ -156,7 +161,8 @@ void computeAllSteps(benchmark::State& state, const std::string& name, float dse
     std::vector<std::string> messages;
     computeStreamlinesFor(data, settings, store, seeds, messages);
     for (const auto* list : {&store.eulerSets, &store.rungeKuttaSets, &store.evenlySpacedSets}) {
-      for (const auto& set : *list) points += pointsIn(*set);
+      for (const auto& set : *list)
+        points += pointsIn(*set);
     }
   }
   const double steps = data.stepCount;
@@ -174,13 +180,16 @@ void registerAll() {
   const struct {
     const char* name;
     Method method;
-  } methods[] = {{"Euler", kEuler}, {"RungeKutta", kRungeKutta}, {"EulerDirectTest", kEulerDirect},
+  } methods[] = {{"Euler", kEuler},
+                 {"RungeKutta", kRungeKutta},
+                 {"EulerDirectTest", kEulerDirect},
                  {"EvenlySpaced", kEvenlySpaced}};
   for (const char* data : {"vortex", "doublegyre", "channel"}) {
     for (const auto& m : methods) {
       for (const auto& s : spacings) {
         // Euler and Runge-Kutta do not depend on the spacing.
-        if (m.method != kEvenlySpaced && std::strcmp(s.name, "default") != 0) continue;
+        if (m.method != kEvenlySpaced && std::strcmp(s.name, "default") != 0)
+          continue;
         const std::string title = std::string("Step/") + data + "/" + m.name + "/" + s.name;
         benchmark::RegisterBenchmark(title.c_str(), [=](benchmark::State& state) {
           computeOneStep(state, data, m.method, s.dsep, s.dtest);
@@ -189,14 +198,15 @@ void registerAll() {
     }
     for (const auto& s : spacings) {
       const std::string title = std::string("AllSteps/") + data + "/" + s.name;
-      benchmark::RegisterBenchmark(title.c_str(), [=](benchmark::State& state) {
-        computeAllSteps(state, data, s.dsep, s.dtest);
-      })->Unit(benchmark::kMillisecond)->Iterations(1);
+      benchmark::RegisterBenchmark(title.c_str(),
+                                   [=](benchmark::State& state) { computeAllSteps(state, data, s.dsep, s.dtest); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
     }
   }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   int kept = 1;
@@ -210,7 +220,8 @@ int main(int argc, char** argv) {
   argc = kept;
   registerAll();
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

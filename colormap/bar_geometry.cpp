@@ -11,15 +11,21 @@ double pixelsPerUnit(int height) {
   return 0.5 * height / (std::tan(halfFov) * kBarDepth);
 }
 
-int pixelHolding(double coordinate) { return static_cast<int>(std::floor(coordinate)); }
+int pixelHolding(double coordinate) {
+  return static_cast<int>(std::floor(coordinate));
+}
 
-}  // namespace
+} // namespace
 
 // gluLookAt with the eye looking down -Y and +Z up puts world +X on the screen's left, so an
 // offset dx appears -dx from the centre column; +Z offsets go up, that is to smaller rows.
-double projectedPixelX(float dx, int width, int height) { return 0.5 * width - pixelsPerUnit(height) * dx; }
+double projectedPixelX(float dx, int width, int height) {
+  return 0.5 * width - pixelsPerUnit(height) * dx;
+}
 
-double projectedPixelY(float dz, int height) { return 0.5 * height - pixelsPerUnit(height) * dz; }
+double projectedPixelY(float dz, int height) {
+  return 0.5 * height - pixelsPerUnit(height) * dz;
+}
 
 EditorLayout editorLayout(int width, int height) {
   width = std::max(width, 1);
@@ -63,15 +69,16 @@ int pickControlPoint(const std::vector<ControlPoint>& points, int x, float marke
   const int lo = static_cast<int>(low / span * 100.0f);
   const int hi = static_cast<int>(high / span * 100.0f);
   for (size_t i = 0; i < points.size(); ++i) {
-    if (points[i].position >= lo && points[i].position <= hi) return static_cast<int>(i);
+    if (points[i].position >= lo && points[i].position <= hi)
+      return static_cast<int>(i);
   }
   return -1;
 }
 
 int alphaForRow(const EditorLayout& layout, int y) {
   const int span = layout.alphaClearY - layout.alphaOpaqueY;
-  const int below = static_cast<int>(std::clamp(static_cast<long long>(y) - layout.alphaOpaqueY, 0LL,
-                                                static_cast<long long>(span)));
+  const int below =
+      static_cast<int>(std::clamp(static_cast<long long>(y) - layout.alphaOpaqueY, 0LL, static_cast<long long>(span)));
   const int drop = std::clamp(below * 255 / span, 0, 255);
   return 255 - drop;
 }

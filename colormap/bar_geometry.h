@@ -27,8 +27,8 @@ constexpr float kBarSpanX = 3.0f;
 // Depth offsets from camera z (world +Z is up on the screen), world units.
 constexpr float kColorBarLow = -1.5f;    // lower edge of the colour gradient
 constexpr float kColorBarHigh = -1.4f;   // upper edge of the colour gradient
-constexpr float kColorMarkerTop = -1.3f;  // colour markers hang markerHeight below this
-constexpr float kAlphaMarkerTop = -1.6f;  // alpha markers hang markerHeight below this
+constexpr float kColorMarkerTop = -1.3f; // colour markers hang markerHeight below this
+constexpr float kAlphaMarkerTop = -1.6f; // alpha markers hang markerHeight below this
 // Height of an alpha marker's level indicator, world units.
 constexpr float kLevelIndicatorHeight = 0.04f;
 
@@ -48,7 +48,9 @@ constexpr float kPickPixelsPerMarkerWidth = 70.0f;
 constexpr int kReferenceWindowHeight = 600;
 
 // World x offset from the eye of bar position p.
-inline float barOffsetX(float position) { return kBarStartX - position / 100.0f * kBarSpanX; }
+inline float barOffsetX(float position) {
+  return kBarStartX - position / 100.0f * kBarSpanX;
+}
 
 // Window pixel coordinates (continuous; GLUT's integer pixel k covers [k, k + 1)) of a point
 // on the bars' plane at offsets (dx, dz) from the eye, for a window of width x height pixels.
@@ -58,14 +60,14 @@ double projectedPixelY(float dz, int height);
 // The editor in window pixels, GLUT's convention: origin at the top-left corner, y downwards.
 // Every range is inclusive; a boundary is the pixel that holds the projected edge.
 struct EditorLayout {
-  int barLeft = 78;        // column of position 0, both bars
-  int barRight = 560;      // column of position 100
-  int colorTop = 514;      // rows of the colour bar
+  int barLeft = 78;   // column of position 0, both bars
+  int barRight = 560; // column of position 100
+  int colorTop = 514; // rows of the colour bar
   int colorBottom = 550;
-  int alphaTop = 551;      // rows of the alpha bar
+  int alphaTop = 551; // rows of the alpha bar
   int alphaBottom = 588;
-  int alphaOpaqueY = 559;  // an alpha drag at this row or above gives alpha 255
-  int alphaClearY = 600;   // at this row or below, alpha 0
+  int alphaOpaqueY = 559; // an alpha drag at this row or above gives alpha 255
+  int alphaClearY = 600;  // at this row or below, alpha 0
   float pickPixelsPerMarkerWidth = kPickPixelsPerMarkerWidth;
 };
 

@@ -13,19 +13,29 @@
 namespace {
 
 void apply(const InputEffect& effect) {
-  if (effect.colorPointsChanged) sortColorPoints();
-  if (effect.alphaPointsChanged) sortAlphaPoints();
-  if (effect.screenshot) saveScreenshot();
-  if (effect.colorPointsChanged || effect.alphaPointsChanged || effect.viewChanged) glutPostRedisplay();
+  if (effect.colorPointsChanged)
+    sortColorPoints();
+  if (effect.alphaPointsChanged)
+    sortAlphaPoints();
+  if (effect.screenshot)
+    saveScreenshot();
+  if (effect.colorPointsChanged || effect.alphaPointsChanged || effect.viewChanged)
+    glutPostRedisplay();
 }
 
-}  // namespace
+} // namespace
 
-void onMouse(int button, int state, int x, int y) { apply(mouseEvent(framework, button, state, x, y)); }
+void onMouse(int button, int state, int x, int y) {
+  apply(mouseEvent(framework, button, state, x, y));
+}
 
-void onMotion(int x, int y) { apply(motionEvent(framework, x, y)); }
+void onMotion(int x, int y) {
+  apply(motionEvent(framework, x, y));
+}
 
-void onPassiveMotion(int x, int y) { apply(passiveMotionEvent(framework, x, y)); }
+void onPassiveMotion(int x, int y) {
+  apply(passiveMotionEvent(framework, x, y));
+}
 
 void onKeyboard(unsigned char key) {
   // Only Ctrl+G looks at the modifiers, and glutGetModifiers may be asked only inside a callback.
@@ -33,4 +43,6 @@ void onKeyboard(unsigned char key) {
   apply(keyEvent(framework, key, ctrl));
 }
 
-void onSpecialKey(int key) { apply(specialKeyEvent(framework, key)); }
+void onSpecialKey(int key) {
+  apply(specialKeyEvent(framework, key));
+}

@@ -16,12 +16,15 @@ bool names(const std::vector<ControlPoint>& points, int index) {
 }
 
 int dragTarget(const std::vector<ControlPoint>& points, float dragIndex) {
-  if (!std::isfinite(dragIndex) || dragIndex < 0.0f) return -1;
+  if (!std::isfinite(dragIndex) || dragIndex < 0.0f)
+    return -1;
   const float limit = static_cast<float>(points.size());
   return dragIndex < limit ? static_cast<int>(dragIndex) : -1;
 }
 
-bool usableFrameRate(double fps) { return fps > 0.0 && std::isfinite(fps); }
+bool usableFrameRate(double fps) {
+  return fps > 0.0 && std::isfinite(fps);
+}
 
 // A press in one of the bars: the left button picks a point for dragging or adds one where none
 // is near; the right button acts on a picked point only.
@@ -72,15 +75,18 @@ void pressInAlphaBar(Framework& fw, const EditorLayout& layout, int button, int 
 bool dragPoint(std::vector<ControlPoint>& points, float dragIndex, const EditorLayout& layout, int x) {
   const int position = positionUnderMouse(layout, x);
   const int target = dragTarget(points, dragIndex);
-  if (position < 0 || position > 100 || target < 0) return false;
+  if (position < 0 || position > 100 || target < 0)
+    return false;
   points[static_cast<size_t>(target)].position = position;
   sortControlPoints(points);
   return true;
 }
 
-}  // namespace
+} // namespace
 
-EditorLayout currentLayout(const Framework& fw) { return editorLayout(fw.windowWidth, fw.windowHeight); }
+EditorLayout currentLayout(const Framework& fw) {
+  return editorLayout(fw.windowWidth, fw.windowHeight);
+}
 
 InputEffect mouseEvent(Framework& fw, int button, int state, int x, int y) {
   InputEffect effect;
@@ -172,13 +178,16 @@ InputEffect keyEvent(Framework& fw, unsigned char key, bool ctrl) {
 
 InputEffect specialKeyEvent(Framework& fw, int key) {
   InputEffect effect;
-  if ((key != kKeyUp && key != kKeyDown) || !usableFrameRate(fw.fps)) return effect;
+  if ((key != kKeyUp && key != kKeyDown) || !usableFrameRate(fw.fps))
+    return effect;
   const double step = 1.5 / fw.fps;
   double next = key == kKeyUp ? fw.zoom - step : fw.zoom + step;
   // Closer than the floor would put the eye on or under the data plane. A zoom already below it
   // (set from the panel) is not raised by moving closer.
-  if (key == kKeyUp) next = std::max(next, std::min(static_cast<double>(fw.zoom), static_cast<double>(kMinimumZoom)));
-  if (!std::isfinite(static_cast<float>(next))) return effect;
+  if (key == kKeyUp)
+    next = std::max(next, std::min(static_cast<double>(fw.zoom), static_cast<double>(kMinimumZoom)));
+  if (!std::isfinite(static_cast<float>(next)))
+    return effect;
   fw.zoom = static_cast<float>(next);
   effect.viewChanged = true;
   return effect;

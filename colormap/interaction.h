@@ -28,10 +28,10 @@ extern bool (*chooseColor)(int rgb[3]);
 
 // Work left to the adapter after an event.
 struct InputEffect {
-  bool colorPointsChanged = false;  // rebuild the colour transfer function
-  bool alphaPointsChanged = false;  // rebuild the alpha transfer function
-  bool screenshot = false;          // save a screenshot of the window
-  bool viewChanged = false;         // camera or zoom moved
+  bool colorPointsChanged = false; // rebuild the colour transfer function
+  bool alphaPointsChanged = false; // rebuild the alpha transfer function
+  bool screenshot = false;         // save a screenshot of the window
+  bool viewChanged = false;        // camera or zoom moved
 };
 
 // Button press or release at (x, y) in window pixels.

@@ -14,8 +14,12 @@ namespace {
 // values (two groups of four lanes) break the dependency chain of that loop; merging them gives
 // the same extremes, and a zero extreme is then given the sign of the first zero, as the
 // sequential loop keeps it.
-inline void keepLower(float& low, float v) { low = low > v ? v : low; }
-inline void keepHigher(float& high, float v) { high = high < v ? v : high; }
+inline void keepLower(float& low, float v) {
+  low = low > v ? v : low;
+}
+inline void keepHigher(float& high, float v) {
+  high = high < v ? v : high;
+}
 
 // Four floats at a time, compared lane by lane with the same rule.
 typedef float Lanes __attribute__((vector_size(16)));
@@ -74,14 +78,15 @@ void extendRange(const float* values, int count, float& minimum, float& maximum)
   maximum = newMaximum;
 }
 
-}  // namespace
+} // namespace
 
 Channel::Channel(const Grid& grid) : Channel(grid, true) {}
 
 Channel::Channel(const Grid& grid, bool announce)
     : grid(&grid), values(new float[grid.vertexCount() > 0 ? grid.vertexCount() : 0]),
       minimum(std::numeric_limits<float>::infinity()), maximum(-std::numeric_limits<float>::infinity()) {
-  if (announce) std::cout << "ok" << std::endl;
+  if (announce)
+    std::cout << "ok" << std::endl;
 }
 
 Dataset::Dataset() {
@@ -93,17 +98,21 @@ Dataset::Dataset() {
 
 Dataset::~Dataset() {
   for (int slot = 0; slot < kChannelSlots; ++slot) {
-    if (!slotFree[slot]) deleteChannel(slot);
+    if (!slotFree[slot])
+      deleteChannel(slot);
   }
   for (int c = 0; c < kChannelSlots; ++c) {
-    if (!series[c]) continue;
-    for (int t = 0; t < kMaxTimeSteps; ++t) delete series[c][t];
+    if (!series[c])
+      continue;
+    for (int t = 0; t < kMaxTimeSteps; ++t)
+      delete series[c][t];
   }
 }
 
 int Dataset::createChannel() {
   for (int slot = 0; slot < kChannelSlots; ++slot) {
-    if (!slotFree[slot]) continue;
+    if (!slotFree[slot])
+      continue;
     std::cout << "Creating channel at " << slot << " ... ";
     current[slot] = new Channel(grid);
     slotFree[slot] = false;
@@ -113,7 +122,8 @@ int Dataset::createChannel() {
 }
 
 void Dataset::deleteChannel(int slot) {
-  if (slot < 0 || slot >= kChannelSlots) return;
+  if (slot < 0 || slot >= kChannelSlots)
+    return;
   if (slotFree[slot]) {
     std::cout << "Tried to delete a non-existing channel at " << slot << "." << std::endl;
     return;
@@ -131,7 +141,8 @@ void Dataset::fillChannel(Channel& channel, const float* source, int component, 
   const int count = channel.grid->vertexCount();
   float* values = channel.values.get();
   const float* in = source + component;
-  for (int k = 0; k < count; ++k, in += stride) values[k] = *in;
+  for (int k = 0; k < count; ++k, in += stride)
+    values[k] = *in;
   extendRange(values, count, channel.minimum, channel.maximum);
   std::cout << "Maximum value in channel: " << channel.maximum << std::endl;
   std::cout << "Minimum value in channel: " << channel.minimum << std::endl;
@@ -141,9 +152,11 @@ bool Dataset::createFilledChannels(const float* source, int stride) {
   int slots[kChannelSlots];
   int found = 0;
   for (int slot = 0; slot < kChannelSlots && found < stride; ++slot) {
-    if (slotFree[slot]) slots[found++] = slot;
+    if (slotFree[slot])
+      slots[found++] = slot;
   }
-  if (stride <= 0 || found < stride) return false;
+  if (stride <= 0 || found < stride)
+    return false;
 
   float* values[kChannelSlots];
   float minimum[kChannelSlots];
@@ -166,7 +179,8 @@ bool Dataset::createFilledChannels(const float* source, int stride) {
     for (int c = 0; c < stride; ++c) {
       float* out = values[c] + start;
       const float* in = source + static_cast<std::int64_t>(start) * stride + c;
-      for (int k = 0; k < length; ++k, in += stride) out[k] = *in;
+      for (int k = 0; k < length; ++k, in += stride)
+        out[k] = *in;
       extendRange(out, length, minimum[c], maximum[c]);
     }
   }
@@ -175,7 +189,8 @@ bool Dataset::createFilledChannels(const float* source, int stride) {
     channel.minimum = minimum[c];
     channel.maximum = maximum[c];
     // Plain line ends: storeTimeStep flushes the whole time step's trace at once.
-    std::cout << "Creating channel at " << slots[c] << " ... " << "ok" << '\n';
+    std::cout << "Creating channel at " << slots[c] << " ... "
+              << "ok" << '\n';
     std::cout << "Maximum value in channel: " << channel.maximum << '\n';
     std::cout << "Minimum value in channel: " << channel.minimum << '\n';
   }
@@ -187,7 +202,8 @@ int Dataset::addMagnitudeChannel() {
   const Channel* vy = current[1];
   const Channel* vz = current[2];
   int slot = createChannel();
-  if (slot < 0) return -1;
+  if (slot < 0)
+    return -1;
   ++channelCount;
   Channel& magnitude = *current[slot];
   const int count = grid.vertexCount();
@@ -214,13 +230,16 @@ int Dataset::addMagnitudeChannel() {
 }
 
 void Dataset::storeTimeStep(int t) {
-  if (t < 0 || t >= kMaxTimeSteps) return;
+  if (t < 0 || t >= kMaxTimeSteps)
+    return;
   for (int c = 0; c < channelCount && c < kChannelSlots; ++c) {
     // Only a record the slot owns moves into the series; a borrowed one is there already.
-    if (slotFree[c] || current[c] == nullptr) continue;
+    if (slotFree[c] || current[c] == nullptr)
+      continue;
     if (!series[c]) {
       series[c].reset(new Channel*[kMaxTimeSteps]);
-      for (int k = 0; k < kMaxTimeSteps; ++k) series[c][k] = nullptr;
+      for (int k = 0; k < kMaxTimeSteps; ++k)
+        series[c][k] = nullptr;
     }
     delete series[c][t];
     series[c][t] = current[c];
@@ -231,22 +250,28 @@ void Dataset::storeTimeStep(int t) {
   std::cout.flush();
   // A slot beyond the channel count has nowhere to go; it is released rather than lost.
   for (int slot = channelCount < 0 ? 0 : channelCount; slot < kChannelSlots; ++slot) {
-    if (!slotFree[slot]) deleteChannel(slot);
+    if (!slotFree[slot])
+      deleteChannel(slot);
   }
-  for (int slot = 0; slot < kChannelSlots; ++slot) slotFree[slot] = true;
+  for (int slot = 0; slot < kChannelSlots; ++slot)
+    slotFree[slot] = true;
 }
 
 void Dataset::selectTimeStep(int t) {
-  if (t < 0 || t >= kMaxTimeSteps) return;
+  if (t < 0 || t >= kMaxTimeSteps)
+    return;
   for (int c = 0; c < channelCount && c < kChannelSlots; ++c) {
     // A slot in use owns its record; replacing it would lose it.
-    if (slotFree[c]) current[c] = series[c] ? series[c][t] : nullptr;
+    if (slotFree[c])
+      current[c] = series[c] ? series[c][t] : nullptr;
   }
 }
 
 int Dataset::storedSteps() const {
-  if (channelCount <= 0 || !series[0]) return 0;
+  if (channelCount <= 0 || !series[0])
+    return 0;
   int t = 0;
-  while (t < kMaxTimeSteps && series[0][t] != nullptr) ++t;
+  while (t < kMaxTimeSteps && series[0][t] != nullptr)
+    ++t;
   return t;
 }

@@ -5,16 +5,16 @@
 
 #include "dataset/grid.h"
 
-constexpr int kChannelSlots = 16;    // channels per time step
-constexpr int kMaxTimeSteps = 200;   // time steps per channel series
-constexpr int kMaxFileChannels = kChannelSlots - 4;  // scalar channels a file may carry (3 velocity + magnitude)
+constexpr int kChannelSlots = 16;                   // channels per time step
+constexpr int kMaxTimeSteps = 200;                  // time steps per channel series
+constexpr int kMaxFileChannels = kChannelSlots - 4; // scalar channels a file may carry (3 velocity + magnitude)
 
 // One channel of one time step: a float per grid vertex with its range.
 struct Channel {
-  const Grid* grid;                   // gives the vertex count
-  std::unique_ptr<float[]> values;    // value per vertex, indexed like grid->vertices
-  float minimum;                      // smallest value written (NaN never counts)
-  float maximum;                      // largest value written
+  const Grid* grid;                // gives the vertex count
+  std::unique_ptr<float[]> values; // value per vertex, indexed like grid->vertices
+  float minimum;                   // smallest value written (NaN never counts)
+  float maximum;                   // largest value written
 
   // Allocates a value per vertex of the grid and writes "ok" and a line end to standard output
   // (the end of the "Creating channel at" line).
@@ -27,17 +27,17 @@ struct Channel {
 // Channels 0..2 are the velocity, 3 and 4 the scalars shown as pressure and temperature, 5 the
 // velocity magnitude.
 struct Dataset {
-  int stepCount = 0;       // time steps to show (header count, lowered to what was stored)
-  int loadingStep = 0;     // index of the time step being read
-  int channelCount = 0;    // channels per time step
-  std::unique_ptr<Channel* []> series[kChannelSlots];  // series[c][t]: channel c of step t (owned)
+  int stepCount = 0;                                 // time steps to show (header count, lowered to what was stored)
+  int loadingStep = 0;                               // index of the time step being read
+  int channelCount = 0;                              // channels per time step
+  std::unique_ptr<Channel*[]> series[kChannelSlots]; // series[c][t]: channel c of step t (owned)
   Grid grid;
   bool slotFree[kChannelSlots];
-  Channel* current[kChannelSlots];  // owned while the slot is in use, else borrowed from series
+  Channel* current[kChannelSlots]; // owned while the slot is in use, else borrowed from series
   // Block read of one time-step file, kept between the steps of a load so that each step does
   // not take (and page in) fresh memory; the loader releases it when the scan ends.
   std::unique_ptr<float[]> stepBuffer;
-  std::int64_t stepBufferSize = 0;  // floats in stepBuffer
+  std::int64_t stepBufferSize = 0; // floats in stepBuffer
 
   Dataset();
   ~Dataset();

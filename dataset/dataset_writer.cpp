@@ -12,13 +12,15 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "file formats are writt
 
 bool writeBytes(const std::string& path, const char* header, std::size_t headerSize, const std::vector<float>& values) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
+  if (file == nullptr)
+    return false;
   bool ok = headerSize == 0 || std::fwrite(header, 1, headerSize, file) == headerSize;
-  if (ok && !values.empty()) ok = std::fwrite(values.data(), sizeof(float), values.size(), file) == values.size();
+  if (ok && !values.empty())
+    ok = std::fwrite(values.data(), sizeof(float), values.size(), file) == values.size();
   return std::fclose(file) == 0 && ok;
 }
 
-}  // namespace
+} // namespace
 
 bool writeGridFile(const std::string& path, int sizeI, int sizeJ, int channelCount, int stepCount,
                    const std::vector<float>& vertices) {
@@ -51,7 +53,8 @@ bool writeDataset(const DatasetLayout& layout) {
   }
   std::string base = layout.dir + "/" + layout.base;
   int headerSteps = layout.headerSteps < 0 ? layout.steps : layout.headerSteps;
-  if (!writeGridFile(base + ".gri", layout.sizeI, layout.sizeJ, layout.channelCount, headerSteps, vertices)) return false;
+  if (!writeGridFile(base + ".gri", layout.sizeI, layout.sizeJ, layout.channelCount, headerSteps, vertices))
+    return false;
   const int stride = layout.channelCount + 3;
   std::vector<float> values(static_cast<std::size_t>(layout.sizeI) * layout.sizeJ * stride);
   for (int t = 0; t < layout.steps; ++t) {
@@ -62,7 +65,8 @@ bool writeDataset(const DatasetLayout& layout) {
         layout.record(t, i, j, record);
       }
     }
-    if (!writeTimeStepFile(timeStepFileName(base, static_cast<unsigned>(t)), values)) return false;
+    if (!writeTimeStepFile(timeStepFileName(base, static_cast<unsigned>(t)), values))
+      return false;
   }
   return true;
 }

@@ -28,7 +28,7 @@ struct DatasetLayout {
   int sizeJ = 0;
   int channelCount = 2;
   int steps = 1;
-  int headerSteps = -1;  // time-step count written into the header; -1: steps
+  int headerSteps = -1; // time-step count written into the header; -1: steps
   std::function<void(int i, int j, float& x, float& y)> position;
   std::function<void(int t, int i, int j, float* record)> record;
 };

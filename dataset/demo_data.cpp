@@ -15,26 +15,26 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kScalars = 2;  // pressure, temperature
+constexpr int kScalars = 2; // pressure, temperature
 
 // ---------------------------------------------------------------------------------------------
 // vortex: Lamb-Oseen vortex, circulation kCirculation, core radius growing as r0^2 + 4 nu t,
 // carried across the box by a uniform stream. The pressure follows from the radial balance
 // dp/dr = rho v^2 / r; the temperature is a warm blob in the core diffusing with kappa = nu.
 
-constexpr double kVortexBox = 10.0;         // m, both sides
-constexpr double kVortexDuration = 6.0;     // s, over all time steps
-constexpr double kCirculation = 8.0;        // m^2/s
-constexpr double kCoreRadius = 0.8;         // m, at t = 0
-constexpr double kViscosity = 0.02;         // m^2/s, also the thermal diffusivity
-constexpr double kStreamX = 1.0;            // m/s
-constexpr double kStreamY = 0.3;            // m/s
-constexpr double kStartX = 2.5;             // m
-constexpr double kStartY = 4.0;             // m
-constexpr double kAirDensity = 1.2;         // kg/m^3
-constexpr double kAmbient = 288.15;         // K
-constexpr double kCoreExcess = 12.0;        // K, at t = 0
-constexpr double kWarmRadius = 1.0;         // m, at t = 0
+constexpr double kVortexBox = 10.0;     // m, both sides
+constexpr double kVortexDuration = 6.0; // s, over all time steps
+constexpr double kCirculation = 8.0;    // m^2/s
+constexpr double kCoreRadius = 0.8;     // m, at t = 0
+constexpr double kViscosity = 0.02;     // m^2/s, also the thermal diffusivity
+constexpr double kStreamX = 1.0;        // m/s
+constexpr double kStreamY = 0.3;        // m/s
+constexpr double kStartX = 2.5;         // m
+constexpr double kStartY = 4.0;         // m
+constexpr double kAirDensity = 1.2;     // kg/m^3
+constexpr double kAmbient = 288.15;     // K
+constexpr double kCoreExcess = 12.0;    // K, at t = 0
+constexpr double kWarmRadius = 1.0;     // m, at t = 0
 
 // Exponential integral E1(x) for x > 0: power series below 1, continued fraction above.
 double exponentialIntegral(double x) {
@@ -58,7 +58,8 @@ double exponentialIntegral(double x) {
     c = b + a / c;
     const double step = c * d;
     h *= step;
-    if (std::fabs(step - 1.0) < 1e-15) break;
+    if (std::fabs(step - 1.0) < 1e-15)
+      break;
   }
   return h * std::exp(-x);
 }
@@ -66,7 +67,8 @@ double exponentialIntegral(double x) {
 // The pressure of a Lamb-Oseen vortex is p_inf - rho Gamma^2 / (8 pi^2 rc^2) * bracket(xi),
 // xi = r^2 / rc^2, bracket = (1 - e^-xi)^2 / xi + 2 (E1(xi) - E1(2 xi)); 2 ln 2 at the centre.
 double lambOseenBracket(double xi) {
-  if (xi <= 0.0) return 2.0 * std::log(2.0);
+  if (xi <= 0.0)
+    return 2.0 * std::log(2.0);
   double difference;
   if (2.0 * xi < 1.0) {
     // E1(xi) - E1(2 xi) from the series, where the logarithms cancel to ln 2.
@@ -104,8 +106,8 @@ DatasetLayout vortexLayout(const DemoDataset& demo) {
     const double r2 = dx * dx + dy * dy;
     const double xi = r2 / core2;
     // Swirl speed over radius, v_theta / r, with its limit at the centre.
-    const double swirl = xi > 1e-12 ? kCirculation * -std::expm1(-xi) / (2.0 * kPi * r2)
-                                    : kCirculation / (2.0 * kPi * core2);
+    const double swirl =
+        xi > 1e-12 ? kCirculation * -std::expm1(-xi) / (2.0 * kPi * r2) : kCirculation / (2.0 * kPi * core2);
     r[0] = static_cast<float>(kStreamX - swirl * dy);
     r[1] = static_cast<float>(kStreamY + swirl * dx);
     r[2] = 0.0f;
@@ -126,11 +128,11 @@ DatasetLayout vortexLayout(const DemoDataset& demo) {
 
 constexpr double kGyreA = 0.1;
 constexpr double kGyreEpsilon = 0.25;
-constexpr double kGyrePeriod = 10.0;     // s, over all time steps
-constexpr double kGyreScale = 10.0;      // m per unit of the classic domain
-constexpr double kSeaDensity = 1025.0;   // kg/m^3
-constexpr double kSouthTemperature = 289.15;  // K at y = 0
-constexpr double kNorthTemperature = 277.15;  // K at y = 10
+constexpr double kGyrePeriod = 10.0;         // s, over all time steps
+constexpr double kGyreScale = 10.0;          // m per unit of the classic domain
+constexpr double kSeaDensity = 1025.0;       // kg/m^3
+constexpr double kSouthTemperature = 289.15; // K at y = 0
+constexpr double kNorthTemperature = 277.15; // K at y = 10
 
 struct GyreVelocity {
   double u, v;
@@ -166,7 +168,8 @@ public:
   double yOf(int j) const { return kGyreScale * j / (ny_ - 1); }
 
   double at(int t, int i, int j) {
-    while (step_ < t) advance();
+    while (step_ < t)
+      advance();
     return field_[j * nx_ + i];
   }
 
@@ -245,45 +248,53 @@ DatasetLayout doubleGyreLayout(const DemoDataset& demo) {
 // pulsating flow plus the low pressure of the eddy cores; the bump is heated and grows a
 // thermal layer downstream.
 
-constexpr double kChannelLength = 20.0;   // m
-constexpr double kChannelDepth = 4.0;     // m, floor to lid away from the bump
-constexpr double kBumpHeight = 1.0;       // m
-constexpr double kBumpCentre = 6.0;       // m
-constexpr double kBumpWidth = 1.2;        // m
-constexpr double kWallClustering = 2.0;   // grid stretching towards the floor
-constexpr double kMeanSpeed = 1.0;        // m/s
-constexpr double kPulsation = 0.03;       // relative amplitude of the flow rate
-constexpr double kChannelPeriod = 8.0;    // s, over all time steps
-constexpr double kEddyStart = 7.5;        // m, where an eddy forms
-constexpr double kEddyTravel = 9.0;       // m, how far it drifts in a period
-constexpr double kEddyWidth = 1.5;        // m
-constexpr double kEddyStrength = 0.3;     // m^2/s
-constexpr double kOilDensity = 900.0;     // kg/m^3
-constexpr double kOilViscosity = 10.0;    // Pa s, a heavy oil: Reynolds number about 360
-constexpr double kInflowTemperature = 290.0;  // K
-constexpr double kBumpTemperature = 330.0;    // K
-constexpr double kLayerStart = 0.15;          // m, thermal layer thickness where heating starts
-constexpr double kLayerGrowth = 0.5;          // m, length over which the layer doubles its square
+constexpr double kChannelLength = 20.0;      // m
+constexpr double kChannelDepth = 4.0;        // m, floor to lid away from the bump
+constexpr double kBumpHeight = 1.0;          // m
+constexpr double kBumpCentre = 6.0;          // m
+constexpr double kBumpWidth = 1.2;           // m
+constexpr double kWallClustering = 2.0;      // grid stretching towards the floor
+constexpr double kMeanSpeed = 1.0;           // m/s
+constexpr double kPulsation = 0.03;          // relative amplitude of the flow rate
+constexpr double kChannelPeriod = 8.0;       // s, over all time steps
+constexpr double kEddyStart = 7.5;           // m, where an eddy forms
+constexpr double kEddyTravel = 9.0;          // m, how far it drifts in a period
+constexpr double kEddyWidth = 1.5;           // m
+constexpr double kEddyStrength = 0.3;        // m^2/s
+constexpr double kOilDensity = 900.0;        // kg/m^3
+constexpr double kOilViscosity = 10.0;       // Pa s, a heavy oil: Reynolds number about 360
+constexpr double kInflowTemperature = 290.0; // K
+constexpr double kBumpTemperature = 330.0;   // K
+constexpr double kLayerStart = 0.15;         // m, thermal layer thickness where heating starts
+constexpr double kLayerGrowth = 0.5;         // m, length over which the layer doubles its square
 
 double floorHeight(double x) {
   const double s = (x - kBumpCentre) / kBumpWidth;
   return kBumpHeight * std::exp(-s * s);
 }
-double floorSlope(double x) { return -2.0 * (x - kBumpCentre) / (kBumpWidth * kBumpWidth) * floorHeight(x); }
+double floorSlope(double x) {
+  return -2.0 * (x - kBumpCentre) / (kBumpWidth * kBumpWidth) * floorHeight(x);
+}
 
-double flowRate(double time) { return kMeanSpeed * (1.0 + kPulsation * std::sin(2.0 * kPi * time / kChannelPeriod)); }
+double flowRate(double time) {
+  return kMeanSpeed * (1.0 + kPulsation * std::sin(2.0 * kPi * time / kChannelPeriod));
+}
 double flowRateChange(double time) {
   return kMeanSpeed * kPulsation * 2.0 * kPi / kChannelPeriod * std::cos(2.0 * kPi * time / kChannelPeriod);
 }
 
 // Eddy profile across the depth: zero with its slope at both walls, peak 1 at zeta = 1/4.
-constexpr double kEddyNorm = 1.0 / (0.0625 * 0.177978515625);  // 1 / (0.25^2 * 0.75^6)
-double eddyProfile(double z) { return kEddyNorm * z * z * std::pow(1.0 - z, 6); }
-double eddySlope(double z) { return kEddyNorm * (2.0 * z * std::pow(1.0 - z, 6) - 6.0 * z * z * std::pow(1.0 - z, 5)); }
+constexpr double kEddyNorm = 1.0 / (0.0625 * 0.177978515625); // 1 / (0.25^2 * 0.75^6)
+double eddyProfile(double z) {
+  return kEddyNorm * z * z * std::pow(1.0 - z, 6);
+}
+double eddySlope(double z) {
+  return kEddyNorm * (2.0 * z * std::pow(1.0 - z, 6) - 6.0 * z * z * std::pow(1.0 - z, 5));
+}
 
 struct Eddy {
-  double centre;    // m
-  double strength;  // m^2/s, negative: turning against the main flow near the floor
+  double centre;   // m
+  double strength; // m^2/s, negative: turning against the main flow near the floor
 };
 
 Eddy eddy(int k, double time) {
@@ -294,8 +305,8 @@ Eddy eddy(int k, double time) {
 
 // Integrals from x to the outlet of depth^-3 and of depth^-1, the lubrication weights.
 struct Lubrication {
-  double viscous;   // integral of H / h^3
-  double inertial;  // integral of H / h
+  double viscous;  // integral of H / h^3
+  double inertial; // integral of H / h
 };
 
 std::vector<Lubrication> lubricationWeights(int nx) {
@@ -338,8 +349,8 @@ DatasetLayout channelLayout(const DemoDataset& demo) {
     const double zeta = zetaOf(j);
     const double depth = kChannelDepth - floorHeight(x);
     const double slope = floorSlope(x);
-    const double zetaSlope = -slope * (1.0 - zeta) / depth;  // d zeta / dx at fixed y
-    const double rate = flowRate(time) * kChannelDepth;      // flow rate per metre of width
+    const double zetaSlope = -slope * (1.0 - zeta) / depth; // d zeta / dx at fixed y
+    const double rate = flowRate(time) * kChannelDepth;     // flow rate per metre of width
 
     // Main flow: psi = rate * F(zeta), F = 3 zeta^2 - 2 zeta^3.
     const double profileSlope = 6.0 * zeta * (1.0 - zeta);
@@ -362,17 +373,15 @@ DatasetLayout channelLayout(const DemoDataset& demo) {
     r[1] = static_cast<float>(v);
     r[2] = 0.0f;
     const Lubrication& w = weights[i];
-    const double lubrication = 12.0 * kOilViscosity * flowRate(time) * w.viscous +
-                               kOilDensity * flowRateChange(time) * w.inertial;
+    const double lubrication =
+        12.0 * kOilViscosity * flowRate(time) * w.viscous + kOilDensity * flowRateChange(time) * w.inertial;
     r[3] = static_cast<float>(lubrication + eddyPressure);
 
     // The floor is heated from the bump's upstream foot to its downstream foot; downstream the
     // layer thickens and cools at constant heat content. Faster flow thins it.
     const double heatStart = kBumpCentre - 2.0 * kBumpWidth;
     const double heatEnd = kBumpCentre + 2.0 * kBumpWidth;
-    auto thickness = [](double along) {
-      return kLayerStart * std::sqrt(1.0 + std::max(0.0, along) / kLayerGrowth);
-    };
+    auto thickness = [](double along) { return kLayerStart * std::sqrt(1.0 + std::max(0.0, along) / kLayerGrowth); };
     const double thinning = std::sqrt(kMeanSpeed / flowRate(time));
     const double layer = thickness(x - heatStart) * thinning;
     const double onset = 0.5 * (1.0 + std::tanh((x - heatStart) / 0.2));
@@ -386,9 +395,12 @@ DatasetLayout channelLayout(const DemoDataset& demo) {
 
 DatasetLayout specFor(const DemoDataset& demo, bool& known) {
   known = true;
-  if (demo.name == "vortex") return vortexLayout(demo);
-  if (demo.name == "doublegyre") return doubleGyreLayout(demo);
-  if (demo.name == "channel") return channelLayout(demo);
+  if (demo.name == "vortex")
+    return vortexLayout(demo);
+  if (demo.name == "doublegyre")
+    return doubleGyreLayout(demo);
+  if (demo.name == "channel")
+    return channelLayout(demo);
   known = false;
   return DatasetLayout{};
 }
@@ -399,7 +411,7 @@ std::string headerOf(const DemoDataset& demo) {
   return std::string(header, sizeof header);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<DemoDataset> demoDatasets() {
   return {
@@ -438,16 +450,20 @@ bool demoDatasetComplete(const std::string& root, const DemoDataset& demo) {
   const std::string base = root + "/" + demo.name + "/" + demo.name;
   const std::uintmax_t vertices = static_cast<std::uintmax_t>(demo.sizeI) * demo.sizeJ;
   std::error_code error;
-  if (fs::file_size(base + ".gri", error) != 40 + 12 * vertices || error) return false;
+  if (fs::file_size(base + ".gri", error) != 40 + 12 * vertices || error)
+    return false;
   std::FILE* grid = std::fopen((base + ".gri").c_str(), "rb");
-  if (grid == nullptr) return false;
+  if (grid == nullptr)
+    return false;
   char header[40];
   const bool headerRead = std::fread(header, 1, sizeof header, grid) == sizeof header;
   std::fclose(grid);
-  if (!headerRead || std::string(header, sizeof header) != headerOf(demo)) return false;
+  if (!headerRead || std::string(header, sizeof header) != headerOf(demo))
+    return false;
   for (int t = 0; t < demo.steps; ++t) {
     const std::string name = timeStepFileName(base, static_cast<unsigned>(t));
-    if (fs::file_size(name, error) != (3 + kScalars) * sizeof(float) * vertices || error) return false;
+    if (fs::file_size(name, error) != (3 + kScalars) * sizeof(float) * vertices || error)
+      return false;
   }
   return true;
 }

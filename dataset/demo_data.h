@@ -17,10 +17,10 @@
 //              follow the bump; pulsating parabolic flow with eddies shed behind the bump,
 //              lubrication pressure, a thermal layer heated by the bump.
 struct DemoDataset {
-  std::string name;  // directory and base name
-  int sizeI = 0;     // vertices along x
-  int sizeJ = 0;     // vertices along y
-  int steps = 0;     // time steps
+  std::string name; // directory and base name
+  int sizeI = 0;    // vertices along x
+  int sizeJ = 0;    // vertices along y
+  int steps = 0;    // time steps
 };
 
 // The demo datasets at their shipped sizes.

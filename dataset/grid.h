@@ -9,12 +9,12 @@ constexpr int kGridHeaderSize = 40;
 
 // The numbers of a grid header block: "SN4DB sizeI sizeJ sizeK channels steps value".
 struct GridHeader {
-  int sizeI = 0;         // vertices along the fastest-running index of the file
-  int sizeJ = 0;         // vertices along the other index
-  int sizeK = 0;         // must be 1
-  int channelCount = 0;  // scalar channels per vertex in the time-step files
-  int stepCount = 0;     // time steps the dataset announces
-  float value = 0.0f;    // not used
+  int sizeI = 0;        // vertices along the fastest-running index of the file
+  int sizeJ = 0;        // vertices along the other index
+  int sizeK = 0;        // must be 1
+  int channelCount = 0; // scalar channels per vertex in the time-step files
+  int stepCount = 0;    // time steps the dataset announces
+  float value = 0.0f;   // not used
 };
 
 // Parses a header block of kGridHeaderSize bytes (the text ends at the first NUL or at the end
@@ -25,20 +25,20 @@ int parseGridHeader(const char* block, GridHeader& header);
 // One structured, possibly curvilinear grid: sizeI x sizeJ vertices of three floats each, in
 // file order. The search state at the end belongs to nearestVertex (nearest_vertex.cpp).
 struct Grid {
-  int sizeI = 0;                       // first size of the header (range of i)
-  int sizeJ = 0;                       // second size of the header (range of j)
-  float minCorner[3] = {0, 0, 0};      // first vertex of the file
-  float maxCorner[3] = {0, 0, 0};      // last vertex of the file
-  float extent[3] = {0, 0, 0};         // maxCorner - minCorner
-  std::unique_ptr<float[]> vertices;   // sizeI * sizeJ vertices, x y z each, in file order
-  bool flipped = false;                // the file stores j fastest
-  int cursorI = 0;                     // nearestVertex: cursor pair
+  int sizeI = 0;                     // first size of the header (range of i)
+  int sizeJ = 0;                     // second size of the header (range of j)
+  float minCorner[3] = {0, 0, 0};    // first vertex of the file
+  float maxCorner[3] = {0, 0, 0};    // last vertex of the file
+  float extent[3] = {0, 0, 0};       // maxCorner - minCorner
+  std::unique_ptr<float[]> vertices; // sizeI * sizeJ vertices, x y z each, in file order
+  bool flipped = false;              // the file stores j fastest
+  int cursorI = 0;                   // nearestVertex: cursor pair
   int cursorJ = 0;
-  float bestDistance = 0.0f;           // nearestVertex: squared distance of the best candidate
-  int bestNeighbour = 0;               // nearestVertex: neighbour number chosen in this step
-  int cursorIndex = 0;                 // nearestVertex: vertex index of the last result
-  int previousIndex = -1;              // nearestVertex: index before the last move
-  float neighbourDistance[9] = {};     // nearestVertex: squared distances of the current step
+  float bestDistance = 0.0f;       // nearestVertex: squared distance of the best candidate
+  int bestNeighbour = 0;           // nearestVertex: neighbour number chosen in this step
+  int cursorIndex = 0;             // nearestVertex: vertex index of the last result
+  int previousIndex = -1;          // nearestVertex: index before the last move
+  float neighbourDistance[9] = {}; // nearestVertex: squared distances of the current step
 
   // Reads the vertices that follow the 40-byte header block from an open file positioned just
   // after the header; `fileName` only names the file in messages. Writes the dimension, flip and

@@ -20,7 +20,8 @@ bool parseInt(const char*& cursor, int& value) {
   char* end = nullptr;
   errno = 0;
   long parsed = std::strtol(cursor, &end, 10);
-  if (end == cursor || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
+  if (end == cursor || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+    return false;
   value = static_cast<int>(parsed);
   cursor = end;
   return true;
@@ -30,24 +31,27 @@ void reportBadGrid(const char* fileName, const char* reason) {
   std::cerr << "+ Error reading grid file:" << fileName << ": " << reason << std::endl;
 }
 
-}  // namespace
+} // namespace
 
 int parseGridHeader(const char* block, GridHeader& header) {
   // The text ends at the first NUL within the block or at its end.
   char text[kGridHeaderSize + 1];
   std::memcpy(text, block, kGridHeaderSize);
   text[kGridHeaderSize] = '\0';
-  if (std::strncmp(text, kMagic, sizeof kMagic - 1) != 0) return 0;
+  if (std::strncmp(text, kMagic, sizeof kMagic - 1) != 0)
+    return 0;
   const char* cursor = text + sizeof kMagic - 1;
   int* numbers[] = {&header.sizeI, &header.sizeJ, &header.sizeK, &header.channelCount, &header.stepCount};
   int parsed = 0;
   for (int* number : numbers) {
-    if (!parseInt(cursor, *number)) return parsed;
+    if (!parseInt(cursor, *number))
+      return parsed;
     ++parsed;
   }
   char* end = nullptr;
   float value = std::strtof(cursor, &end);
-  if (end == cursor) return parsed;
+  if (end == cursor)
+    return parsed;
   header.value = value;
   return parsed + 1;
 }
@@ -110,7 +114,8 @@ bool Grid::readGrid(const char* header, std::FILE* file, const char* fileName) {
   const bool wasFlipped = flipped;
   sizeI = parsed.sizeI;
   sizeJ = parsed.sizeJ;
-  if (!sameLayout) vertices = std::move(fresh);
+  if (!sameLayout)
+    vertices = std::move(fresh);
   flipped = false;
   const float* first = vertex(0);
   const float* last = vertex(static_cast<int>(count - 1));

@@ -24,7 +24,8 @@ namespace {
 // The scan only asks whether the next numbered file is there to be read.
 bool fileOpens(const std::string& name) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr)
+    return false;
   std::fclose(file);
   return true;
 }
@@ -33,11 +34,13 @@ void reportBadGrid(const std::string& gridName, const std::string& reason) {
   std::cerr << "+ Error reading grid file:" << gridName << ": " << reason << std::endl;
 }
 
-}  // namespace
+} // namespace
 
 bool formatDatasetPath(const char* name, char (&out)[kPathBufferSize]) {
-  if (name == nullptr) name = "";
-  if (boundedFormat(out, "dat/%s/", name)) return true;
+  if (name == nullptr)
+    name = "";
+  if (boundedFormat(out, "dat/%s/", name))
+    return true;
   std::cerr << "+ Error: a dataset name of " << std::strlen(name) << " characters is too long; at most "
             << kPathBufferSize - 1 - static_cast<int>(std::strlen("dat//")) << " fit." << std::endl;
   return false;
@@ -53,8 +56,10 @@ bool findGridFile(const char* directory, std::string& name) {
   }
   // Every match replaces the one before: the last entry the enumeration returns is taken.
   while (const dirent* entry = ::readdir(listing)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (::fnmatch("*.gri", entry->d_name, 0) == 0) name = entry->d_name;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+      continue;
+    if (::fnmatch("*.gri", entry->d_name, 0) == 0)
+      name = entry->d_name;
   }
   ::closedir(listing);
   if (name.empty()) {
@@ -68,12 +73,13 @@ bool Framework::loadDataset(const char* path) {
   colorPoints.clear();
   alphaPoints.clear();
   seedPoints.clear();
-  dataset.reset();  // the previous dataset goes first, so two never share memory
+  dataset.reset(); // the previous dataset goes first, so two never share memory
   dataset = std::make_unique<Dataset>();
   Dataset& data = *dataset;
 
   std::string directory = path != nullptr ? path : "";
-  if (!directory.empty() && directory.back() != '/') directory += '/';
+  if (!directory.empty() && directory.back() != '/')
+    directory += '/';
   std::string gridName;
   const bool haveGrid = findGridFile(directory.c_str(), gridName);
   // The base name is the grid file's name up to its first dot.
@@ -82,8 +88,10 @@ bool Framework::loadDataset(const char* path) {
   log("Loading Timefiles...");
   int stored = 0;
   for (unsigned t = 0; haveGrid; ++t) {
-    if (t == 47) log("Lkj");
-    if (!fileOpens(timeStepFileName(basePath, t))) break;
+    if (t == 47)
+      log("Lkj");
+    if (!fileOpens(timeStepFileName(basePath, t)))
+      break;
     if (t >= static_cast<unsigned>(kMaxTimeSteps)) {
       char message[kPathBufferSize];
       boundedFormat(message, "Only the first %d time steps were loaded; the dataset has more.", kMaxTimeSteps);
@@ -91,7 +99,8 @@ bool Framework::loadDataset(const char* path) {
       break;
     }
     data.loadingStep = static_cast<int>(t);
-    if (!data.loadTimeStep(basePath.c_str())) break;
+    if (!data.loadTimeStep(basePath.c_str()))
+      break;
     data.addMagnitudeChannel();
     data.storeTimeStep(static_cast<int>(t));
     ++stored;
@@ -100,8 +109,10 @@ bool Framework::loadDataset(const char* path) {
   data.stepBuffer.reset();
   data.stepBufferSize = 0;
   // The display shows stepCount time steps and expects a stored record for each of them.
-  if (data.stepCount > data.storedSteps()) data.stepCount = data.storedSteps();
-  if (data.stepCount < 0) data.stepCount = 0;
+  if (data.stepCount > data.storedSteps())
+    data.stepCount = data.storedSteps();
+  if (data.stepCount < 0)
+    data.stepCount = 0;
 
   log("Creating channels...");
   log("Loaded");
@@ -114,7 +125,8 @@ bool Dataset::loadTimeStep(const char* basePath) {
   std::string base = basePath != nullptr ? basePath : "";
   const std::size_t slash = base.rfind('/');
   const std::size_t dot = base.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.erase(dot);
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    base.erase(dot);
 
   const std::string gridName = base + ".gri";
   std::cout << "- Loading grid file '" << gridName << "' ... " << std::endl;

@@ -24,10 +24,11 @@ constexpr int kOffsetJ[9] = {-1, -1, -1, 0, 0, 0, 1, 1, 1};
 // so on ties the cursor itself wins, then the earliest in this order.
 constexpr int kComparisonOrder[8] = {1, 3, 5, 7, 0, 2, 6, 8};
 
-}  // namespace
+} // namespace
 
 int Grid::nearestVertex(float x, float y, float z) {
-  if (!hasVertices()) return -1;
+  if (!hasVertices())
+    return -1;
   previousIndex = -1;
   bestDistance = squaredDistance(vertex(cursorIndex), x, y, z);
   for (;;) {
@@ -35,7 +36,8 @@ int Grid::nearestVertex(float x, float y, float z) {
     const int j = cursorJ;
     bestNeighbour = 4;
     for (int n = 0; n < 9; ++n) {
-      if (n == 4) continue;
+      if (n == 4)
+        continue;
       neighbourDistance[n] = squaredDistance(vertex(vertexIndex(i + kOffsetI[n], j + kOffsetJ[n])), x, y, z);
     }
     neighbourDistance[4] = bestDistance;
@@ -49,6 +51,7 @@ int Grid::nearestVertex(float x, float y, float z) {
     cursorI += kOffsetI[bestNeighbour];
     cursorJ += kOffsetJ[bestNeighbour];
     cursorIndex = vertexIndex(cursorI, cursorJ);
-    if (cursorIndex == previousIndex) return cursorIndex;
+    if (cursorIndex == previousIndex)
+      return cursorIndex;
   }
 }

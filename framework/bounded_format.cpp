@@ -4,7 +4,8 @@
 #include <cstdio>
 
 bool boundedFormat(char* buffer, std::size_t size, const char* format, ...) {
-  if (size == 0) return false;
+  if (size == 0)
+    return false;
   va_list args;
   va_start(args, format);
   int written = std::vsnprintf(buffer, size, format, args);

@@ -13,7 +13,7 @@ bool endsWith(const std::string& text, const char* suffix) {
   return text.size() > n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-}  // namespace
+} // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
   out = CommandLine();
@@ -35,13 +35,15 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else if (option == "--batch") {
       out.batch = true;
     } else if (option == "--load") {
-      if (!takeValue(out.load)) return false;
+      if (!takeValue(out.load))
+        return false;
       if (out.load.empty() || out.load.find('/') != std::string::npos || out.load == "." || out.load == "..") {
         error = "--load takes the name of a directory below dat, not '" + out.load + "'";
         return false;
       }
     } else if (option == "--frames") {
-      if (!takeValue(value)) return false;
+      if (!takeValue(value))
+        return false;
       errno = 0;
       char* end = nullptr;
       long n = std::strtol(value.c_str(), &end, 10);
@@ -51,19 +53,22 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       }
       out.frames = static_cast<int>(n);
     } else if (option == "--screenshot") {
-      if (!takeValue(out.screenshot)) return false;
+      if (!takeValue(out.screenshot))
+        return false;
       if (!endsWith(out.screenshot, ".png")) {
         error = "--screenshot takes a file name ending in .png, not '" + out.screenshot + "'";
         return false;
       }
     } else if (option == "--export-streamlines") {
-      if (!takeValue(out.exportStreamlines)) return false;
+      if (!takeValue(out.exportStreamlines))
+        return false;
       if (!endsWith(out.exportStreamlines, ".vtk")) {
         error = "--export-streamlines takes a file name ending in .vtk, not '" + out.exportStreamlines + "'";
         return false;
       }
     } else if (option == "--set") {
-      if (!takeValue(value)) return false;
+      if (!takeValue(value))
+        return false;
       std::string::size_type eq = value.find('=');
       if (eq == std::string::npos || eq == 0) {
         error = "--set takes FIELD=VALUE, not '" + value + "'";
@@ -75,7 +80,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       return false;
     }
   }
-  if (out.help || out.version) return true;
+  if (out.help || out.version)
+    return true;
   if (out.batch && !out.exportStreamlines.empty()) {
     error = "--batch and --export-streamlines do not go together";
     return false;

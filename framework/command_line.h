@@ -8,12 +8,12 @@
 struct CommandLine {
   bool help = false;
   bool version = false;
-  bool batch = false;                 // --batch: display window without panel, then exit
-  std::string load;                   // --load NAME: dataset dat/NAME
-  int frames = 1;                     // --frames N (batch)
-  std::string screenshot;             // --screenshot FILE.png (batch)
-  std::string exportStreamlines;      // --export-streamlines FILE.vtk
-  std::vector<std::pair<std::string, std::string>> sets;  // --set FIELD=VALUE, in order
+  bool batch = false;                                    // --batch: display window without panel, then exit
+  std::string load;                                      // --load NAME: dataset dat/NAME
+  int frames = 1;                                        // --frames N (batch)
+  std::string screenshot;                                // --screenshot FILE.png (batch)
+  std::string exportStreamlines;                         // --export-streamlines FILE.vtk
+  std::vector<std::pair<std::string, std::string>> sets; // --set FIELD=VALUE, in order
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason in `error`.

@@ -58,21 +58,25 @@ const FieldEntry kFields[] = {
 };
 
 bool parseInteger(const std::string& text, int& out) {
-  if (text.empty()) return false;
+  if (text.empty())
+    return false;
   errno = 0;
   char* end = nullptr;
   long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L) return false;
+  if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L)
+    return false;
   out = static_cast<int>(v);
   return true;
 }
 
 bool parseFloat(const std::string& text, float& out) {
-  if (text.empty()) return false;
+  if (text.empty())
+    return false;
   errno = 0;
   char* end = nullptr;
   float v = std::strtof(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  if (errno != 0 || *end != '\0' || !std::isfinite(v))
+    return false;
   out = v;
   return true;
 }
@@ -88,7 +92,7 @@ bool parseBoolean(const std::string& text, bool& out) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool setFrameworkField(Framework& fw, const std::string& name, const std::string& value, std::string& error) {
   if (name == "streamlineColor") {
@@ -102,13 +106,16 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
         error = "streamlineColor takes three numbers separated by commas, not '" + value + "'";
         return false;
       }
-      if (k < 2) rest = rest.substr(comma + 1);
+      if (k < 2)
+        rest = rest.substr(comma + 1);
     }
-    for (int k = 0; k < 3; ++k) fw.streamlineColor[k] = rgb[k];
+    for (int k = 0; k < 3; ++k)
+      fw.streamlineColor[k] = rgb[k];
     return true;
   }
   for (const FieldEntry& field : kFields) {
-    if (name != field.name) continue;
+    if (name != field.name)
+      continue;
     bool ok = false;
     switch (field.kind) {
     case Kind::Integer:
@@ -121,7 +128,8 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
       ok = parseBoolean(value, fw.*field.flag);
       break;
     }
-    if (!ok) error = "bad value '" + value + "' for field " + name;
+    if (!ok)
+      error = "bad value '" + value + "' for field " + name;
     return ok;
   }
   error = "unknown field '" + name + "'";
@@ -130,6 +138,7 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
 
 std::string settableFieldNames() {
   std::string names;
-  for (const FieldEntry& field : kFields) names += std::string(field.name) + " ";
+  for (const FieldEntry& field : kFields)
+    names += std::string(field.name) + " ";
   return names + "streamlineColor";
 }

@@ -30,7 +30,8 @@ Framework::Framework() : streamlines(std::make_unique<StreamlineStore>()), logTe
 Framework::~Framework() {
   // The dataset's destructor releases its channels with their trace lines.
   dataset.reset();
-  if (streamlines) streamlines->clear();
+  if (streamlines)
+    streamlines->clear();
   streamlines.reset();
 }
 

@@ -4,8 +4,11 @@ namespace {
 ProgressSink currentSink = nullptr;
 }
 
-void setProgressSink(ProgressSink sink) { currentSink = sink; }
+void setProgressSink(ProgressSink sink) {
+  currentSink = sink;
+}
 
 void reportProgress(const char* stage, int done, int total) {
-  if (currentSink != nullptr) currentSink(stage, done, total);
+  if (currentSink != nullptr)
+    currentSink(stage, done, total);
 }

@@ -11,10 +11,12 @@ constexpr ControlPoint kAlphaBarFront{0, 0, 0, 0, 0};
 constexpr ControlPoint kAlphaBarBack{0, 0, 0, 0, 100};
 
 void removeEnds(std::vector<ControlPoint>& points) {
-  if (!points.empty()) points.pop_back();
-  if (!points.empty()) points.erase(points.begin());
+  if (!points.empty())
+    points.pop_back();
+  if (!points.empty())
+    points.erase(points.begin());
 }
-}  // namespace
+} // namespace
 
 void addEndPoints() {
   framework.colorPoints.insert(framework.colorPoints.begin(), kColorBarFront);

@@ -16,13 +16,15 @@ namespace {
 struct BarPlane {
   float cameraX;
   float cameraZ;
-  float height;  // world Y of the plane
+  float height; // world Y of the plane
 
   float x(int position) const { return cameraX + barOffsetX(static_cast<float>(position)); }
   float z(float offset) const { return cameraZ + offset; }
 };
 
-void grey(float level) { glColor3f(level, level, level); }
+void grey(float level) {
+  glColor3f(level, level, level);
+}
 
 void rgb(const ControlPoint& point) {
   glColor3f(static_cast<float>(point.red) / 255.0f, static_cast<float>(point.green) / 255.0f,
@@ -101,7 +103,7 @@ void drawAlphaMarkers(const BarPlane& plane, const std::vector<ControlPoint>& po
   }
 }
 
-}  // namespace
+} // namespace
 
 void drawTransferFunctionBars() {
   const BarPlane plane{framework.camera[0], framework.camera[2], framework.camera[1] * framework.zoom - kBarDepth};

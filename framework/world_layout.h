@@ -6,4 +6,6 @@
 // (cx, cy). The camera looks straight down with world +Z up on the screen and world +X to the
 // left, so x is mirrored here: data x then grows to the right of the screen and y upwards.
 // The background quad, the arrow plot and the streamlines all place their points through this.
-inline Point3 worldPosition(float x, float y, float cx, float cy) { return Point3{cx - x, 0.0f, y - cy}; }
+inline Point3 worldPosition(float x, float y, float cx, float cy) {
+  return Point3{cx - x, 0.0f, y - cy};
+}

@@ -50,8 +50,8 @@ ControlDef checkBox(int id, const char* text, DialogRect rect, bool Framework::*
   return item;
 }
 
-ControlDef radio(int id, const char* text, DialogRect rect, int group, int Framework::*field, int onValue,
-                  int offValue, const char* initial, bool groupStart = false) {
+ControlDef radio(int id, const char* text, DialogRect rect, int group, int Framework::*field, int onValue, int offValue,
+                 const char* initial, bool groupStart = false) {
   ControlDef item = base(id, K::RadioButton, text, rect, groupStart);
   item.radioGroup = group;
   item.effect = E::SetChoice;

@@ -98,8 +98,7 @@ ControlValue valueFromFramework(const Framework& fw, const ControlDef& item);
 // A handler of a SetFlag, SetChoice, SetPosition or SetCount control: writes the field from the
 // control's state. Returns a one-line message when the value is refused (the field is then
 // unchanged), else "". Other effects do nothing here.
-std::string applyControl(Framework& fw, const ControlDef& item, const ControlValue& value,
-                         const DisplayLimits& limits);
+std::string applyControl(Framework& fw, const ControlDef& item, const ControlValue& value, const DisplayLimits& limits);
 
 // "Apply": both texts non-zero and within the limits set windowWidth and windowHeight and return
 // true (the caller then resizes an existing display window). Otherwise false; `message` tells why

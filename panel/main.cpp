@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!commandLine.exportStreamlines.empty()) return runExport(commandLine);
-  if (commandLine.batch) return runBatch(commandLine);
+  if (!commandLine.exportStreamlines.empty())
+    return runExport(commandLine);
+  if (commandLine.batch)
+    return runBatch(commandLine);
   return runPanel(commandLine, argc, argv);
 }

@@ -17,9 +17,11 @@ void computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings,
                            std::vector<Point3>& seeds, std::vector<std::string>& messages) {
   store.clear();
   seeds.clear();
-  if (!dataset.grid.hasVertices()) return;
+  if (!dataset.grid.hasVertices())
+    return;
   const int steps = std::min(settings.timeStepCount, dataset.storedSteps());
-  if (steps <= 0) return;
+  if (steps <= 0)
+    return;
 
   const DomainBox box = domainBox(dataset.grid);
   int seedGridSize = settings.seedGridSize;
@@ -33,7 +35,8 @@ void computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings,
 
   std::string refusal;
   const bool placeEvenly = checkSpacing(settings.dsep, settings.dtest, box, refusal);
-  if (!placeEvenly) messages.push_back(refusal);
+  if (!placeEvenly)
+    messages.push_back(refusal);
   const Point3 centre{box.centerX(), box.centerY(), 0.0f};
   int stepsAtLimit = 0;
   int firstStepAtLimit = 0;
@@ -46,7 +49,8 @@ void computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings,
     if (placeEvenly) {
       const PlacementResult placed =
           placeEvenlySpaced(*evenlySpaced, centre, settings.dtest, settings.dsep, kStreamlineStep);
-      if (placed.reachedPointLimit && stepsAtLimit++ == 0) firstStepAtLimit = t + 1;
+      if (placed.reachedPointLimit && stepsAtLimit++ == 0)
+        firstStepAtLimit = t + 1;
     }
     // The bins answer exactly as visiting every earlier point would, at a fraction of the cost.
     PointBins eulerBins(box, kLineProximity);
@@ -71,16 +75,20 @@ void computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings,
 
 void computeStreamlines() {
   Dataset* dataset = framework.dataset.get();
-  if (dataset == nullptr || !dataset->grid.hasVertices()) return;
-  if (std::min(framework.timeStepCount, dataset->storedSteps()) <= 0) return;
+  if (dataset == nullptr || !dataset->grid.hasVertices())
+    return;
+  if (std::min(framework.timeStepCount, dataset->storedSteps()) <= 0)
+    return;
   StreamlineSettings settings;
   settings.timeStepCount = framework.timeStepCount;
   settings.seedGridSize = framework.seedGridSize;
   settings.dtest = framework.dtest;
   settings.dsep = framework.dsep;
   // The old sets go before the new ones are built, so two stores never take memory at once.
-  if (!framework.streamlines) framework.streamlines = std::make_unique<StreamlineStore>();
+  if (!framework.streamlines)
+    framework.streamlines = std::make_unique<StreamlineStore>();
   std::vector<std::string> messages;
   computeStreamlinesFor(*dataset, settings, *framework.streamlines, framework.seedPoints, messages);
-  for (const std::string& message : messages) framework.log(message.c_str());
+  for (const std::string& message : messages)
+    framework.log(message.c_str());
 }

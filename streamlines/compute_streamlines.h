@@ -14,10 +14,10 @@ constexpr int kMaxSeedGridSize = 100;
 
 // What computeStreamlinesFor needs besides the dataset: the Framework's settings.
 struct StreamlineSettings {
-  int timeStepCount = 0;  // time steps to compute, from the first; limited to the steps stored
-  int seedGridSize = 5;   // seeds per axis of the Euler and Runge-Kutta seed grid
-  float dtest = 0.5f;     // evenly spaced lines: test distance, world units
-  float dsep = 0.6f;      // evenly spaced lines: separating distance, world units
+  int timeStepCount = 0; // time steps to compute, from the first; limited to the steps stored
+  int seedGridSize = 5;  // seeds per axis of the Euler and Runge-Kutta seed grid
+  float dtest = 0.5f;    // evenly spaced lines: test distance, world units
+  float dsep = 0.6f;     // evenly spaced lines: separating distance, world units
 };
 
 // Builds `store` afresh: for every time step t (entry t of each list belongs to step t + 1) the

@@ -6,7 +6,8 @@
 
 DomainBox domainBox(const Grid& grid) {
   DomainBox box;
-  if (!grid.hasVertices()) return box;
+  if (!grid.hasVertices())
+    return box;
   const float* origin = grid.vertex(grid.vertexIndex(0, 0));
   const float* lastInRow = grid.vertex(grid.vertexIndex(grid.dimX() - 1, 0));
   const float* lastInColumn = grid.vertex(grid.vertexIndex(0, grid.dimY() - 1));
@@ -19,7 +20,8 @@ DomainBox domainBox(const Grid& grid) {
 
 void computeSeedPoints(Grid& grid, const DomainBox& box, int n, std::vector<Point3>& seeds) {
   seeds.clear();
-  if (n <= 0 || !grid.hasVertices()) return;
+  if (n <= 0 || !grid.hasVertices())
+    return;
   const float nf = static_cast<float>(n);
   const float dx = (box.xmax - box.xmin) / nf;
   const float dy = (box.ymax - box.ymin) / nf;
@@ -38,16 +40,19 @@ void computeSeedPoints(Grid& grid, const DomainBox& box, int n, std::vector<Poin
 
 Point3 unitVelocity(Dataset& dataset, float x, float y) {
   const Grid& grid = dataset.grid;
-  if (!grid.hasVertices() || dataset.channelCount < 3) return Point3{};
+  if (!grid.hasVertices() || dataset.channelCount < 3)
+    return Point3{};
   const Channel* u = dataset.current[0];
   const Channel* v = dataset.current[1];
   const Channel* w = dataset.current[2];
-  if (u == nullptr || v == nullptr || w == nullptr) return Point3{};
+  if (u == nullptr || v == nullptr || w == nullptr)
+    return Point3{};
   const int k = dataset.grid.nearestVertex(x, y, 0.0f);
   const float a = u->values[k];
   const float b = v->values[k];
   const float c = w->values[k];
   const float s = std::sqrt(a * a + b * b + c * c);
-  if (!(s > 0.0f) || !std::isfinite(s)) return Point3{};
+  if (!(s > 0.0f) || !std::isfinite(s))
+    return Point3{};
   return Point3{a / s, b / s, c / s};
 }

@@ -40,4 +40,6 @@ void computeSeedPoints(Grid& grid, const DomainBox& box, int n, std::vector<Poin
 // without vertices or velocity channels.
 Point3 unitVelocity(Dataset& dataset, float x, float y);
 
-inline bool isZero(const Point3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+inline bool isZero(const Point3& v) {
+  return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}

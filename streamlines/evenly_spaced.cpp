@@ -45,22 +45,26 @@ bool approachesItself(const Streamline& line, int direction, float dtest, float 
   const float skipped = std::trunc(dtest / h);
   const int n = static_cast<int>(line.points.size());
   // n <= k + 1: nothing older than the skipped points (also guards k against int overflow).
-  if (!(skipped < static_cast<float>(n - 1))) return false;
+  if (!(skipped < static_cast<float>(n - 1)))
+    return false;
   const int k = static_cast<int>(skipped);
   const int first = direction > 0 ? 0 : k + 1;
   const int last = direction > 0 ? n - k - 2 : n - 1;
   for (int i = first; i <= last; ++i) {
-    if (pointDistance(x, y, z, line.points[i]) < dtest) return true;
+    if (pointDistance(x, y, z, line.points[i]) < dtest)
+      return true;
   }
   return false;
 }
 
 bool isValidSeed(const StreamlineSet& set, const DomainBox& box, float x, float y, float z, float d,
                  std::size_t queueStart) {
-  if (!box.containsOpen(x, y)) return false;
+  if (!box.containsOpen(x, y))
+    return false;
   for (std::size_t i = queueStart; i < set.queue.size(); ++i) {
     for (const Point3& q : set.queue[i]->points) {
-      if (pointDistance(x, y, z, q) < d) return false;
+      if (pointDistance(x, y, z, q) < d)
+        return false;
     }
   }
   return true;
@@ -91,8 +95,8 @@ Point3 nextPoint(Dataset& dataset, const Head& head, float h, float& stepX, floa
 // Extends the line by one step of `head`, or ends the head: outside the box, closer than dtest
 // to another line (through the proximity grid), closer than dtest to an older part of itself,
 // or no direction.
-void advance(StreamlineSet& set, const DomainBox& box, Streamline& line, Head& head, const Point3& next,
-             float stepX, float stepY, float h, float dtest, float dsep) {
+void advance(StreamlineSet& set, const DomainBox& box, Streamline& line, Head& head, const Point3& next, float stepX,
+             float stepY, float h, float dtest, float dsep) {
   if (!box.containsClosed(next.x, next.y)) {
     head.active = false;
     return;
@@ -116,7 +120,7 @@ void advance(StreamlineSet& set, const DomainBox& box, Streamline& line, Head& h
   }
 }
 
-}  // namespace
+} // namespace
 
 Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3& seed, float h, float dtest,
                           float dsep) {
@@ -129,16 +133,21 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
   for (int c = 0; (forward.active || backward.active) && c < 100; c += 2) {
     float fx = 0.0f, fy = 0.0f, bx = 0.0f, by = 0.0f;
     Point3 nextForward, nextBackward;
-    if (forward.active) nextForward = nextPoint(*set.dataset, forward, h, fx, fy);
-    if (backward.active) nextBackward = nextPoint(*set.dataset, backward, h, bx, by);
-    if (forward.active) advance(set, box, *line, forward, nextForward, fx, fy, h, dtest, dsep);
-    if (backward.active) advance(set, box, *line, backward, nextBackward, bx, by, h, dtest, dsep);
+    if (forward.active)
+      nextForward = nextPoint(*set.dataset, forward, h, fx, fy);
+    if (backward.active)
+      nextBackward = nextPoint(*set.dataset, backward, h, bx, by);
+    if (forward.active)
+      advance(set, box, *line, forward, nextForward, fx, fy, h, dtest, dsep);
+    if (backward.active)
+      advance(set, box, *line, backward, nextBackward, bx, by, h, dtest, dsep);
     // The heads move on whether or not the point was accepted; an ended head is never used again.
     forward.position = nextForward;
     backward.position = nextBackward;
   }
   // Only a finished line is an obstacle for later lines.
-  for (std::size_t k = 0; k < line->points.size(); ++k) set.cells[line->cellIndices[k]].push_back(line->points[k]);
+  for (std::size_t k = 0; k < line->points.size(); ++k)
+    set.cells[line->cellIndices[k]].push_back(line->points[k]);
   return line;
 }
 
@@ -155,7 +164,8 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
     set.queue.push_back(line);
   };
   auto validSeed = [&](const Point3& c) {
-    if (options.directSeedTest) return isValidSeed(set, box, c.x, c.y, c.z, dtest, queueHead);
+    if (options.directSeedTest)
+      return isValidSeed(set, box, c.x, c.y, c.z, dtest, queueHead);
     float nearest = kNoDistance;
     return box.containsOpen(c.x, c.y) && !queued.anyCloserThan(c.x, c.y, c.z, nearest);
   };
@@ -175,7 +185,8 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       const Point3 u = unitVelocity(*set.dataset, p.x, p.y);
       ++k;
       // Without a direction in the plane there is no side to place a neighbour on.
-      if (u.x == 0.0f && u.y == 0.0f) continue;
+      if (u.x == 0.0f && u.y == 0.0f)
+        continue;
       const Point3 offset{dsep * u.y, -dsep * u.x, 0.0f};
       const Point3 left{p.x + offset.x, p.y + offset.y, p.z + offset.z};
       const Point3 right{p.x - offset.x, p.y - offset.y, p.z - offset.z};
@@ -200,11 +211,13 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       enqueue(line);
       continue;
     }
-    if (queueHead == set.queue.size() || failedTraces >= kMaxFailedTraces) break;
+    if (queueHead == set.queue.size() || failedTraces >= kMaxFailedTraces)
+      break;
     queued.removeLine(*set.queue[queueHead], static_cast<int>(queueHead));
     current = set.queue[queueHead++];
     // The first line is in `lines` already.
-    if (current != first && current->points.size() > 1) set.lines.push_back(current);
+    if (current != first && current->points.size() > 1)
+      set.lines.push_back(current);
     k = 0;
   }
   set.queue.clear();

@@ -45,12 +45,12 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
                           float dsep);
 
 struct PlacementResult {
-  long points = 0;                 // points traced into the set
-  bool reachedPointLimit = false;  // stopped at the point limit
+  long points = 0;                // points traced into the set
+  bool reachedPointLimit = false; // stopped at the point limit
 };
 
 struct PlacementOptions {
-  long maxPoints = kMaxPointsPerSet;  // no new line is traced once the set holds this many points
+  long maxPoints = kMaxPointsPerSet; // no new line is traced once the set holds this many points
   // The seed test visits every point of the queued lines (isValidSeed) instead of asking bins
   // of them; both give the same answer, the bins at a fraction of the cost.
   bool directSeedTest = false;

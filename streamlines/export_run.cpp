@@ -43,7 +43,8 @@ int runExport(const CommandLine& commandLine) {
 
   ExportCounts counts;
   bool written = writeStreamlinesVtk(*framework.streamlines, "tarnix streamlines of " + name, out, &counts);
-  if (std::fclose(out) != 0) written = false;
+  if (std::fclose(out) != 0)
+    written = false;
   if (!written) {
     std::fprintf(stderr, "tarnix: cannot write '%s': the write failed\n", file.c_str());
     removePartialFile(file);

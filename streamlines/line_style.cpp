@@ -15,9 +15,10 @@ float segmentWidth(int style, const Streamline& line, int j, float current) {
     return width > 0 ? static_cast<float>(width) : current;
   }
   if (style == kStyleTapering) {
-    if (j < 1 || static_cast<std::size_t>(j) > line.widths.size()) return current;
+    if (j < 1 || static_cast<std::size_t>(j) > line.widths.size())
+      return current;
     const float width = line.widths[j - 1];
-    return width > 0.0f ? width : current;  // also keeps the width for NaN
+    return width > 0.0f ? width : current; // also keeps the width for NaN
   }
   return current;
 }

@@ -6,14 +6,14 @@
 // apart from GL so they can be checked on their own.
 
 // Values of the Framework's streamlineStyle (evenly spaced lines only).
-constexpr int kStyleTextureGeneration = 102;  // a grey pattern along the line ("f1" or "f2")
-constexpr int kStyleTapering = 103;           // each segment as wide as the free space at its outer end
-constexpr int kStyleGlyphMapping = 104;       // a repeating wedge of widths 1..7
-constexpr int kStyleNormalLines = 105;        // one colour chosen by the user; also any unknown style
+constexpr int kStyleTextureGeneration = 102; // a grey pattern along the line ("f1" or "f2")
+constexpr int kStyleTapering = 103;          // each segment as wide as the free space at its outer end
+constexpr int kStyleGlyphMapping = 104;      // a repeating wedge of widths 1..7
+constexpr int kStyleNormalLines = 105;       // one colour chosen by the user; also any unknown style
 
 // Values of styleFunction.
-constexpr int kFunctionF1 = 100;  // sine wave, period 7 points
-constexpr int kFunctionF2 = 101;  // saw tooth rising over 15 points
+constexpr int kFunctionF1 = 100; // sine wave, period 7 points
+constexpr int kFunctionF2 = 101; // saw tooth rising over 15 points
 
 // Grey (0..1) of point j of a texture-generated line: "f1" (sin(2 pi j / 7) + 1) / 2, "f2" (or any
 // other function value) (j mod 15) / 14.

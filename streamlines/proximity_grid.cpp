@@ -7,16 +7,19 @@ namespace {
 
 // Column (or row) of an offset from the box corner in cells of `size`; clamped into 0..count-1.
 int cellCoordinate(float offset, float size, int count) {
-  if (!(size > 0.0f)) return 0;
+  if (!(size > 0.0f))
+    return 0;
   const float v = offset / size;
-  if (!(v >= 0.0f)) return 0;  // left of the box, or NaN
-  if (v >= static_cast<float>(count - 1)) return count - 1;
+  if (!(v >= 0.0f))
+    return 0; // left of the box, or NaN
+  if (v >= static_cast<float>(count - 1))
+    return count - 1;
   return static_cast<int>(v);
 }
 
 constexpr int kMaxBinsPerAxis = 256;
 
-}  // namespace
+} // namespace
 
 int cellIndexOf(float x, float y, const DomainBox& box) {
   const int columns = StreamlineSet::kGridColumns;
@@ -31,7 +34,8 @@ int cellIndexOf(float x, float y, const DomainBox& box) {
 CellReach cellReach(float distance, const DomainBox& box) {
   auto reach = [distance](float extent, int count) {
     const float size = extent / static_cast<float>(count);
-    if (!(size > 0.0f) || !(distance > size)) return 1;
+    if (!(size > 0.0f) || !(distance > size))
+      return 1;
     const float cells = std::ceil(distance / size);
     return cells >= static_cast<float>(count) ? count : std::max(1, static_cast<int>(cells));
   };
@@ -45,8 +49,10 @@ bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z,
     for (const Streamline* line : set.lines) {
       for (const Point3& q : line->points) {
         const float d = pointDistance(x, y, z, q);
-        if (d < set.minDistance) set.minDistance = d;
-        if (d < kLineProximity) return true;
+        if (d < set.minDistance)
+          set.minDistance = d;
+        if (d < kLineProximity)
+          return true;
       }
     }
     return false;
@@ -58,11 +64,14 @@ bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z,
   for (int dr = -reachY; dr <= reachY; ++dr) {
     for (int dc = -reachX; dc <= reachX; ++dc) {
       const int index = cell + dr * w + dc;
-      if (index < 0 || index >= cellCount) continue;
+      if (index < 0 || index >= cellCount)
+        continue;
       for (const Point3& q : set.cells[index]) {
         const float d = pointDistance(x, y, z, q);
-        if (d < set.minDistance) set.minDistance = d;
-        if (d < threshold) return true;
+        if (d < set.minDistance)
+          set.minDistance = d;
+        if (d < threshold)
+          return true;
       }
     }
   }
@@ -73,12 +82,16 @@ PointBins::PointBins(const DomainBox& box, float radius) : x0_(box.xmin), y0_(bo
   const double width = static_cast<double>(box.xmax) - x0_;
   const double height = static_cast<double>(box.ymax) - y0_;
   double size = 2.0 * static_cast<double>(radius);
-  if (width > 0.0) size = std::max(size, width / kMaxBinsPerAxis);
-  if (height > 0.0) size = std::max(size, height / kMaxBinsPerAxis);
-  if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
+  if (width > 0.0)
+    size = std::max(size, width / kMaxBinsPerAxis);
+  if (height > 0.0)
+    size = std::max(size, height / kMaxBinsPerAxis);
+  if (!(size > 0.0) || !std::isfinite(size))
+    size = 1.0;
   binSize_ = size;
   auto count = [size](double extent) {
-    if (!(extent > 0.0) || !std::isfinite(extent)) return 1;
+    if (!(extent > 0.0) || !std::isfinite(extent))
+      return 1;
     return static_cast<int>(std::min<double>(kMaxBinsPerAxis, std::floor(extent / size) + 1.0));
   };
   columns_ = count(width);
@@ -90,20 +103,25 @@ PointBins::PointBins(const DomainBox& box, float radius) : x0_(box.xmin), y0_(bo
 // which is what makes the 3 x 3 search exact.
 int PointBins::column(float x) const {
   const double v = std::floor((static_cast<double>(x) - x0_) / binSize_);
-  if (!(v >= 0.0)) return 0;
+  if (!(v >= 0.0))
+    return 0;
   return v >= columns_ - 1 ? columns_ - 1 : static_cast<int>(v);
 }
 
 int PointBins::row(float y) const {
   const double v = std::floor((static_cast<double>(y) - y0_) / binSize_);
-  if (!(v >= 0.0)) return 0;
+  if (!(v >= 0.0))
+    return 0;
   return v >= rows_ - 1 ? rows_ - 1 : static_cast<int>(v);
 }
 
-void PointBins::add(const Point3& p, int tag) { binOf(p).push_back(Entry{p, tag}); }
+void PointBins::add(const Point3& p, int tag) {
+  binOf(p).push_back(Entry{p, tag});
+}
 
 void PointBins::addLine(const Streamline& line, int tag) {
-  for (const Point3& p : line.points) add(p, tag);
+  for (const Point3& p : line.points)
+    add(p, tag);
 }
 
 void PointBins::removeLine(const Streamline& line, int tag) {
@@ -121,8 +139,10 @@ bool PointBins::anyCloserThan(float x, float y, float z, float& minDistance) con
     for (int cc = std::max(0, c - 1); cc <= std::min(columns_ - 1, c + 1); ++cc) {
       for (const Entry& entry : bins_[static_cast<std::size_t>(rr) * columns_ + cc]) {
         const float d = pointDistance(x, y, z, entry.point);
-        if (d < minDistance) minDistance = d;
-        if (d < radius_) return true;
+        if (d < minDistance)
+          minDistance = d;
+        if (d < radius_)
+          return true;
       }
     }
   }

@@ -43,8 +43,8 @@ struct CellReach {
 };
 CellReach cellReach(float distance, const DomainBox& box);
 
-constexpr float kLineProximity = 0.1f;   // Euler and Runge-Kutta lines end this close to another line
-constexpr float kNoDistance = 1e10f;     // minDistance when no point was visited
+constexpr float kLineProximity = 0.1f; // Euler and Runge-Kutta lines end this close to another line
+constexpr float kNoDistance = 1e10f;   // minDistance when no point was visited
 
 // An exact stand-in for a test that visits every stored point: points are kept in square bins
 // at least twice the radius wide over the domain box, so every point closer than the radius to a
@@ -72,7 +72,9 @@ private:
   };
   int column(float x) const;
   int row(float y) const;
-  std::vector<Entry>& binOf(const Point3& p) { return bins_[static_cast<std::size_t>(row(p.y)) * columns_ + column(p.x)]; }
+  std::vector<Entry>& binOf(const Point3& p) {
+    return bins_[static_cast<std::size_t>(row(p.y)) * columns_ + column(p.x)];
+  }
 
   double x0_;
   double y0_;

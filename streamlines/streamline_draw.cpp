@@ -19,7 +19,8 @@ void drawPlainLines(const StreamlineSet& set, float cx, float cy) {
   glColor3f(1.0f, 1.0f, 1.0f);
   for (const Streamline* line : set.lines) {
     glBegin(GL_LINE_STRIP);
-    for (const Point3& p : line->points) vertex(p, cx, cy);
+    for (const Point3& p : line->points)
+      vertex(p, cx, cy);
     glEnd();
   }
 }
@@ -30,10 +31,11 @@ void drawEvenlySpacedLines(const StreamlineSet& set, float cx, float cy) {
   const float alpha = framework.streamlineAlpha;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  float width = 1.0f;  // the width in force, carried from segment to segment as GL keeps it
+  float width = 1.0f; // the width in force, carried from segment to segment as GL keeps it
   for (const Streamline* line : set.lines) {
     const std::vector<Point3>& points = line->points;
-    if (points.size() < 2) continue;
+    if (points.size() < 2)
+      continue;
     if (style == kStyleTapering || style == kStyleGlyphMapping) {
       // One primitive per segment: the width cannot change inside glBegin / glEnd. Each segment
       // fades from full white at its start to the chosen alpha at its end.
@@ -63,7 +65,7 @@ void drawEvenlySpacedLines(const StreamlineSet& set, float cx, float cy) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void drawStreamlines(int currentTimeStep, float cx, float cy) {
   glColor3f(1.0f, 1.0f, 1.0f);
@@ -71,13 +73,21 @@ void drawStreamlines(int currentTimeStep, float cx, float cy) {
   const std::vector<std::unique_ptr<StreamlineSet>>* sets = nullptr;
   if (store != nullptr) {
     switch (framework.integrator) {
-      case 10: sets = &store->eulerSets; break;
-      case 20: sets = &store->rungeKuttaSets; break;
-      case 30: sets = &store->evenlySpacedSets; break;
-      default: break;
+    case 10:
+      sets = &store->eulerSets;
+      break;
+    case 20:
+      sets = &store->rungeKuttaSets;
+      break;
+    case 30:
+      sets = &store->evenlySpacedSets;
+      break;
+    default:
+      break;
     }
   }
-  if (sets == nullptr || currentTimeStep < 1 || static_cast<std::size_t>(currentTimeStep) > sets->size()) return;
+  if (sets == nullptr || currentTimeStep < 1 || static_cast<std::size_t>(currentTimeStep) > sets->size())
+    return;
   const StreamlineSet& set = *(*sets)[currentTimeStep - 1];
 
   // Blending, line width, enables and shading come back as the caller had them.
@@ -88,7 +98,7 @@ void drawStreamlines(int currentTimeStep, float cx, float cy) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LINE_SMOOTH);
   glDisable(GL_BLEND);
-  glShadeModel(GL_SMOOTH);  // colour and alpha vary along each segment
+  glShadeModel(GL_SMOOTH); // colour and alpha vary along each segment
   glLineWidth(1.0f);
   if (framework.integrator == 30) {
     drawEvenlySpacedLines(set, cx, cy);

@@ -9,9 +9,9 @@ struct Dataset;
 
 // One traced line.
 struct Streamline {
-  std::vector<Point3> points;     // the line's points in order
-  std::vector<float> widths;      // evenly spaced lines: a drawing width (0..4) per point but the seed
-  std::vector<int> cellIndices;   // evenly spaced lines: proximity cell of every point
+  std::vector<Point3> points;   // the line's points in order
+  std::vector<float> widths;    // evenly spaced lines: a drawing width (0..4) per point but the seed
+  std::vector<int> cellIndices; // evenly spaced lines: proximity cell of every point
 };
 
 // The streamlines of one method for one time step.
@@ -19,14 +19,14 @@ struct StreamlineSet {
   static constexpr int kGridColumns = 30;
   static constexpr int kGridRows = 30;
 
-  std::vector<Streamline*> lines;                  // accepted lines, in order of acceptance
-  std::vector<Streamline*> queue;                  // evenly spaced placement only
-  std::vector<Point3> cells[kGridColumns * kGridRows];  // proximity grid, row * 30 + column
-  Dataset* dataset;                                // source of grid and velocity (not owned)
-  float minDistance = 0.0f;                        // smallest distance of the last proximity query
+  std::vector<Streamline*> lines;                      // accepted lines, in order of acceptance
+  std::vector<Streamline*> queue;                      // evenly spaced placement only
+  std::vector<Point3> cells[kGridColumns * kGridRows]; // proximity grid, row * 30 + column
+  Dataset* dataset;                                    // source of grid and velocity (not owned)
+  float minDistance = 0.0f;                            // smallest distance of the last proximity query
   int gridColumns = kGridColumns;
   int gridRows = kGridRows;
-  std::vector<std::unique_ptr<Streamline>> owned;  // every line traced for this set
+  std::vector<std::unique_ptr<Streamline>> owned; // every line traced for this set
 
   explicit StreamlineSet(Dataset* dataset) : dataset(dataset) {}
   Streamline* newLine() {

@@ -11,7 +11,8 @@ enum class Method { Euler, RungeKutta };
 // The step direction at p, or (0, 0, 0) where a velocity that the method needs is zero.
 Point3 stepDirection(Method method, Dataset& dataset, const Point3& p, float h) {
   const Point3 u1 = unitVelocity(dataset, p.x, p.y);
-  if (method == Method::Euler || isZero(u1)) return u1;
+  if (method == Method::Euler || isZero(u1))
+    return u1;
   const float half = 0.5f * h;
   const Point3 mid{p.x + half * u1.x, p.y + half * u1.y, p.z + half * u1.z};
   return unitVelocity(dataset, mid.x, mid.y);
@@ -39,7 +40,8 @@ LineEnd trace(Method method, StreamlineSet& set, const Point3& seed, float h, Po
       float nearest = kNoDistance;
       const bool near = bins != nullptr ? bins->anyCloserThan(p.x, p.y, p.z, nearest)
                                         : isNearExistingLine(set, 0, p.x, p.y, p.z, 0.0f, false);
-      if (bins != nullptr) set.minDistance = nearest;
+      if (bins != nullptr)
+        set.minDistance = nearest;
       if (near) {
         end = LineEnd::NearOtherLine;
         break;
@@ -58,13 +60,15 @@ LineEnd trace(Method method, StreamlineSet& set, const Point3& seed, float h, Po
       }
     }
   }
-  if (!keepLastPoint && !line->points.empty()) line->points.pop_back();
+  if (!keepLastPoint && !line->points.empty())
+    line->points.pop_back();
   set.lines.push_back(line);
-  if (bins != nullptr) bins->addLine(*line);
+  if (bins != nullptr)
+    bins->addLine(*line);
   return end;
 }
 
-}  // namespace
+} // namespace
 
 LineEnd traceEuler(StreamlineSet& set, const Point3& seed, float h, PointBins* bins) {
   return trace(Method::Euler, set, seed, h, bins);

@@ -30,7 +30,8 @@ std::vector<ExportedLine> exportedLines(const StreamlineStore& store) {
     for (std::size_t t = 0; t < list.sets->size(); ++t) {
       const StreamlineSet& set = *(*list.sets)[t];
       for (std::size_t k = 0; k < set.lines.size(); ++k) {
-        if (set.lines[k]->points.size() < 2) continue;
+        if (set.lines[k]->points.size() < 2)
+          continue;
         lines.push_back({set.lines[k], list.method, static_cast<int>(t) + 1, static_cast<int>(k)});
       }
     }
@@ -46,36 +47,41 @@ void writeIntegerArray(std::FILE* out, const char* name, const std::vector<Expor
     std::fprintf(out, column + 1 == 16 ? "%d\n" : "%d ", line.*field);
     column = (column + 1) % 16;
   }
-  if (column != 0) std::fputc('\n', out);
+  if (column != 0)
+    std::fputc('\n', out);
 }
 
-}  // namespace
+} // namespace
 
 void removePartialFile(const std::string& path) {
   // Only a regular file holds a half-written export; devices and pipes are left alone.
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    std::remove(path.c_str());
 }
 
-bool writeStreamlinesVtk(const StreamlineStore& store, const std::string& title, std::FILE* out,
-                         ExportCounts* counts) {
+bool writeStreamlinesVtk(const StreamlineStore& store, const std::string& title, std::FILE* out, ExportCounts* counts) {
   const std::vector<ExportedLine> lines = exportedLines(store);
   long pointCount = 0;
-  for (const ExportedLine& line : lines) pointCount += static_cast<long>(line.line->points.size());
+  for (const ExportedLine& line : lines)
+    pointCount += static_cast<long>(line.line->points.size());
 
   std::string header = title.substr(0, title.find_first_of("\r\n"));
-  if (header.size() > 255) header.resize(255);
+  if (header.size() > 255)
+    header.resize(255);
   std::fprintf(out, "# vtk DataFile Version 3.0\n%s\nASCII\nDATASET POLYDATA\n", header.c_str());
   std::fprintf(out, "POINTS %ld float\n", pointCount);
   for (const ExportedLine& line : lines) {
-    for (const Point3& p : line.line->points) std::fprintf(out, "%.9g %.9g %.9g\n", p.x, p.y, p.z);
+    for (const Point3& p : line.line->points)
+      std::fprintf(out, "%.9g %.9g %.9g\n", p.x, p.y, p.z);
   }
   std::fprintf(out, "LINES %zu %ld\n", lines.size(), pointCount + static_cast<long>(lines.size()));
   long first = 0;
   for (const ExportedLine& line : lines) {
     const long n = static_cast<long>(line.line->points.size());
     std::fprintf(out, "%ld", n);
-    for (long k = 0; k < n; ++k) std::fprintf(out, " %ld", first + k);
+    for (long k = 0; k < n; ++k)
+      std::fprintf(out, " %ld", first + k);
     std::fputc('\n', out);
     first += n;
   }
@@ -99,7 +105,8 @@ bool writeStreamlinesVtkFile(const StreamlineStore& store, const std::string& ti
   }
   bool written = writeStreamlinesVtk(store, title, out, counts);
   const int writeErrno = errno;
-  if (std::fclose(out) != 0) written = false;
+  if (std::fclose(out) != 0)
+    written = false;
   if (!written) {
     error = "cannot write '" + path + "': " + std::strerror(writeErrno != 0 ? writeErrno : EIO);
     removePartialFile(path);

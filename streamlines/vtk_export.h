@@ -11,8 +11,8 @@ constexpr int kExportRungeKutta = 20;
 constexpr int kExportEvenlySpaced = 30;
 
 struct ExportCounts {
-  long lines = 0;   // polyline cells written
-  long points = 0;  // points written
+  long lines = 0;  // polyline cells written
+  long points = 0; // points written
 };
 
 // Writes the store as one legacy VTK file (ASCII, DATASET POLYDATA) to an open stream: every

@@ -19,7 +19,8 @@ struct Rgb {
 
 void putLittleEndian32(std::vector<unsigned char>& out, std::int32_t value) {
   auto bits = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>((bits >> shift) & 0xff));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<unsigned char>((bits >> shift) & 0xff));
 }
 
 // A 24-bit bitmap whose header announces width x height and whose pixel data are `pixels` in
@@ -34,7 +35,8 @@ std::vector<unsigned char> bitmapBytes(std::int32_t width, std::int32_t height, 
   putLittleEndian32(out, width);
   putLittleEndian32(out, height);
   out.insert(out.end(), {1, 0, 24, 0});
-  for (int k = 0; k < 6; ++k) putLittleEndian32(out, 0);
+  for (int k = 0; k < 6; ++k)
+    putLittleEndian32(out, 0);
   for (const Rgb& p : pixels) {
     out.push_back(static_cast<unsigned char>(p.blue));
     out.push_back(static_cast<unsigned char>(p.green));
@@ -82,7 +84,8 @@ TEST_F(ArrowBitmapTest, ColourKeyAndItsNearNeighbours) {
       {"channel order", {10, 20, 30}, {10, 20, 30, 255}},
   };
   std::vector<Rgb> pixels;
-  for (const Case& c : cases) pixels.push_back(c.in);
+  for (const Case& c : cases)
+    pixels.push_back(c.in);
   writeBytes(path, bitmapBytes(static_cast<std::int32_t>(pixels.size()), 1, pixels));
 
   auto image = read();
@@ -100,7 +103,8 @@ TEST_F(ArrowBitmapTest, RowsKeepTheFileOrderWithoutPadding) {
   // 32 x 32: no row padding; the first stored row (the bottom row of a bottom-up file) is row 0.
   std::vector<Rgb> pixels;
   for (int row = 0; row < 32; ++row)
-    for (int column = 0; column < 32; ++column) pixels.push_back({row, column, 100});
+    for (int column = 0; column < 32; ++column)
+      pixels.push_back({row, column, 100});
   writeBytes(path, bitmapBytes(32, 32, pixels));
   auto image = read();
   ASSERT_NE(image, nullptr);
@@ -148,8 +152,10 @@ TEST_F(ArrowBitmapTest, ShortFilesFillWhatTheyHoldAndLeaveTheRestTransparent) {
     int opaque = 0, zero = 0;
     for (int k = 0; k < total; ++k) {
       auto p = rgba(image.get(), k);
-      if (p == std::vector<int>{9, 8, 7, 255}) ++opaque;
-      if (p == std::vector<int>{0, 0, 0, 0}) ++zero;
+      if (p == std::vector<int>{9, 8, 7, 255})
+        ++opaque;
+      if (p == std::vector<int>{0, 0, 0, 0})
+        ++zero;
     }
     const int held = c.pixelsInFile < total ? c.pixelsInFile : total;
     EXPECT_EQ(opaque, held);
@@ -224,4 +230,4 @@ TEST_F(ArrowBitmapTest, TheCommittedGlyphIsReadableAndKeyed) {
   EXPECT_GT(massRight, 1.3 * massLeft) << "the head, on the +x side, is the heavier half";
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@ namespace {
 
 std::vector<ControlPoint> pointsAt(std::vector<int> positions) {
   std::vector<ControlPoint> points;
-  for (int p : positions) points.push_back(ControlPoint{255, 255, 255, 255, p});
+  for (int p : positions)
+    points.push_back(ControlPoint{255, 255, 255, 255, p});
   return points;
 }
 
@@ -18,7 +19,9 @@ std::vector<ControlPoint> pointsAt(std::vector<int> positions) {
 int columnOf(float dx, int width, int height) {
   return static_cast<int>(std::floor(projectedPixelX(dx, width, height)));
 }
-int rowOf(float dz, int height) { return static_cast<int>(std::floor(projectedPixelY(dz, height))); }
+int rowOf(float dz, int height) {
+  return static_cast<int>(std::floor(projectedPixelY(dz, height)));
+}
 
 TEST(BarGeometry, DefaultWindowGivesTheEditorsFixedPixelRanges) {
   const EditorLayout layout = editorLayout(800, 600);
@@ -79,8 +82,8 @@ TEST(BarGeometry, AlphaFollowsTheRowOfTheDrag) {
   struct Case {
     int y;
     int alpha;
-  } cases[] = {{559, 255}, {540, 255}, {580, 125}, {600, 0}, {650, 0}, {560, 249}, {599, 7}, {-100000, 255},
-               {2000000000, 0}};
+  } cases[] = {{559, 255}, {540, 255}, {580, 125},     {600, 0},       {650, 0},
+               {560, 249}, {599, 7},   {-100000, 255}, {2000000000, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE("y = " + std::to_string(c.y));
     EXPECT_EQ(alphaForRow(layout, c.y), c.alpha);
@@ -92,8 +95,8 @@ TEST(BarGeometry, BarTestsUseBothRanges) {
   struct Case {
     int x, y;
     bool color, alpha;
-  } cases[] = {{78, 514, true, false},  {560, 550, true, false}, {77, 530, false, false}, {561, 530, false, false},
-               {300, 513, false, false}, {300, 551, false, true}, {300, 588, false, true},  {300, 589, false, false}};
+  } cases[] = {{78, 514, true, false},   {560, 550, true, false}, {77, 530, false, false}, {561, 530, false, false},
+               {300, 513, false, false}, {300, 551, false, true}, {300, 588, false, true}, {300, 589, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
     EXPECT_EQ(inColorBar(layout, c.x, c.y), c.color);
@@ -163,4 +166,4 @@ TEST(BarGeometry, DegenerateWindowsKeepNonEmptyRanges) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -32,19 +32,23 @@ constexpr int kHeight = 600;
 std::string run(const std::string& command) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
+  if (pipe == nullptr)
+    return out;
   char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+    out += buffer;
   ::pclose(pipe);
   return out;
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text) {
+  return "'" + text + "'";
+}
 
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<unsigned char> rgb;  // top row first
+  std::vector<unsigned char> rgb; // top row first
 
   bool valid() const { return width > 0 && height > 0; }
   int grey(int x, int y) const {
@@ -55,7 +59,8 @@ struct Image {
   double differenceIn(const Image& other, int x0, int y0, int x1, int y1) const {
     double sum = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) sum += std::abs(grey(x, y) - other.grey(x, y));
+      for (int x = x0; x < x1; ++x)
+        sum += std::abs(grey(x, y) - other.grey(x, y));
     return sum / ((x1 - x0) * (y1 - y0));
   }
 };
@@ -71,7 +76,8 @@ Image readImage(const std::string& path) {
   // Header fields, each possibly preceded by comment lines (ImageMagick writes the window name).
   auto field = [&in]() {
     std::string token;
-    while (in >> token && token[0] == '#') in.ignore(1 << 20, '\n');
+    while (in >> token && token[0] == '#')
+      in.ignore(1 << 20, '\n');
     return token;
   };
   const std::string magic = field();
@@ -85,7 +91,8 @@ Image readImage(const std::string& path) {
   }
   image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
   in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-  if (!in) return Image{};
+  if (!in)
+    return Image{};
   return image;
 }
 
@@ -128,7 +135,8 @@ protected:
     child_ = ::fork();
     ASSERT_GE(child_, 0);
     if (child_ == 0) {
-      if (::chdir(work_.path().c_str()) != 0) ::_exit(126);
+      if (::chdir(work_.path().c_str()) != 0)
+        ::_exit(126);
       std::freopen("stdout.txt", "w", stdout);
       std::freopen("stderr.txt", "w", stderr);
       ::execl(TARNIX_BINARY, TARNIX_BINARY, "--load", "flow", "--set", "showBackground=1", "--set", "showFps=0",
@@ -149,7 +157,8 @@ protected:
       }
       std::istringstream ids(run("xdotool search --onlyvisible --name '^Display Window$' 2>/dev/null"));
       std::string id;
-      if (ids >> id) return id;
+      if (ids >> id)
+        return id;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ADD_FAILURE() << "no display window within 30 s";
@@ -180,21 +189,21 @@ TEST_F(EditorE2eTest, ClickInTheColourBarAddsAMarkerAndRecoloursTheBackgroundCtr
   ASSERT_EQ(before.height, kHeight);
 
   const EditorLayout layout = editorLayout(kWidth, kHeight);
-  const int x = 319;  // position 50
+  const int x = 319; // position 50
   const int y = (layout.colorTop + layout.colorBottom) / 2;
   // The marker of a point at 50 hangs above the gradient, where nothing was drawn before.
   const int markerRow = static_cast<int>(projectedPixelY(kColorMarkerTop - 0.04f, kHeight));
   EXPECT_LT(before.grey(x, markerRow), 60) << "no marker before the click";
 
-  run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-      " click 1");
+  run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   // Move away again so no hover outline remains, then let a few frames pass.
   run("xdotool mousemove --window " + window + " 400 100");
   Image after;
   for (int k = 0; k < 50; ++k) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     after = capture(window, "after");
-    if (after.valid() && after.grey(x, markerRow) > 200) break;
+    if (after.valid() && after.grey(x, markerRow) > 200)
+      break;
   }
   ASSERT_TRUE(after.valid());
   EXPECT_GT(after.grey(x, markerRow), 200) << "a white marker at the click";
@@ -209,9 +218,10 @@ TEST_F(EditorE2eTest, ClickInTheColourBarAddsAMarkerAndRecoloursTheBackgroundCtr
   // Ctrl+G: the next free numbered screenshot, with the same picture.
   const std::string shot = work_.file("MevraFramework0000.png");
   run("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool key --window " + window + " ctrl+g");
-  for (int k = 0; k < 100 && !fs::exists(shot); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int k = 0; k < 100 && !fs::exists(shot); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(fs::exists(shot)) << "Ctrl+G wrote no MevraFramework0000.png";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the writer finish
+  std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let the writer finish
   const Image saved = readImage(shot);
   ASSERT_TRUE(saved.valid());
   EXPECT_EQ(saved.width, kWidth);
@@ -221,4 +231,4 @@ TEST_F(EditorE2eTest, ClickInTheColourBarAddsAMarkerAndRecoloursTheBackgroundCtr
   EXPECT_FALSE(fs::exists(work_.file("MevraFramework0001.png")));
 }
 
-}  // namespace
+} // namespace

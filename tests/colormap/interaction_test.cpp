@@ -12,11 +12,14 @@ namespace {
 
 std::vector<int> positions(const std::vector<ControlPoint>& points) {
   std::vector<int> out;
-  for (const ControlPoint& p : points) out.push_back(p.position);
+  for (const ControlPoint& p : points)
+    out.push_back(p.position);
   return out;
 }
 
-ControlPoint white(int position, int alpha = 255) { return ControlPoint{255, 255, 255, alpha, position}; }
+ControlPoint white(int position, int alpha = 255) {
+  return ControlPoint{255, 255, 255, alpha, position};
+}
 
 // Rows inside the colour and the alpha bar of the default window.
 constexpr int kColorRow = 530;
@@ -62,8 +65,7 @@ TEST_F(Interaction, LeftPressNearAPointPicksItOtherwiseAddsASortedPoint) {
     int x;
     bool picks;
     std::vector<int> after;
-  } cases[] = {{313, false, {48, 50}}, {314, true, {50}}, {319, true, {50}},
-               {329, true, {50}},      {330, false, {50, 52}}};
+  } cases[] = {{313, false, {48, 50}}, {314, true, {50}}, {319, true, {50}}, {329, true, {50}}, {330, false, {50, 52}}};
   for (const Case& c : cases) {
     SCOPED_TRACE("x = " + std::to_string(c.x));
     framework.restoreDefaults();
@@ -86,7 +88,7 @@ TEST_F(Interaction, DraggingAColourPointIgnoresPositionsOutsideTheBar) {
     framework.colorPoints = {white(50)};
     mouseEvent(framework, kLeftButton, kButtonDown, 319, kColorRow);
     ASSERT_TRUE(framework.draggingColorPoint);
-    motionEvent(framework, c.x, 100);  // the row does not matter while dragging
+    motionEvent(framework, c.x, 100); // the row does not matter while dragging
     EXPECT_EQ(framework.colorPoints[0].position, c.position);
     EXPECT_EQ(framework.lastMouseX, c.x);
     mouseEvent(framework, kLeftButton, kButtonUp, c.x, 100);
@@ -96,11 +98,11 @@ TEST_F(Interaction, DraggingAColourPointIgnoresPositionsOutsideTheBar) {
 
 TEST_F(Interaction, DragPastANeighbourKeepsTheIndexAndMovesTheNeighbourNext) {
   framework.alphaPoints = {white(20, 0), white(50, 0)};
-  mouseEvent(framework, kLeftButton, kButtonDown, 175, kAlphaRow);  // position 20
+  mouseEvent(framework, kLeftButton, kButtonDown, 175, kAlphaRow); // position 20
   ASSERT_TRUE(framework.draggingAlphaPoint);
-  motionEvent(framework, 367, kAlphaRow);  // position 59: past the neighbour
+  motionEvent(framework, 367, kAlphaRow); // position 59: past the neighbour
   EXPECT_EQ(positions(framework.alphaPoints), (std::vector<int>{50, 59}));
-  motionEvent(framework, 127, kAlphaRow);  // position 10: index 0 now names the point at 50
+  motionEvent(framework, 127, kAlphaRow); // position 10: index 0 now names the point at 50
   EXPECT_EQ(positions(framework.alphaPoints), (std::vector<int>{10, 59}));
 }
 
@@ -154,10 +156,11 @@ TEST_F(Interaction, RightPressOnAColourPointAsksTheChooserStartingFromBlack) {
   static int offered[3];
   static bool confirm;
   chooseColor = [](int rgb[3]) {
-    for (int i = 0; i < 3; ++i) offered[i] = rgb[i];
+    for (int i = 0; i < 3; ++i)
+      offered[i] = rgb[i];
     rgb[0] = 255;
     rgb[1] = 0;
-    rgb[2] = 300;  // out of range: kept to 0..255
+    rgb[2] = 300; // out of range: kept to 0..255
     return confirm;
   };
 
@@ -187,18 +190,18 @@ TEST_F(Interaction, PassiveMotionTracksTheHoveredPointOfEachBar) {
   passiveMotionEvent(framework, 319, kColorRow);
   EXPECT_EQ(framework.hoverColorIndex, 1);
   EXPECT_EQ(framework.hoverAlphaIndex, -1);
-  passiveMotionEvent(framework, 319, kAlphaRow);  // straight down into the alpha bar
+  passiveMotionEvent(framework, 319, kAlphaRow); // straight down into the alpha bar
   EXPECT_EQ(framework.hoverColorIndex, 1);
   EXPECT_EQ(framework.hoverAlphaIndex, 0);
   passiveMotionEvent(framework, 200, kAlphaRow);
   EXPECT_EQ(framework.hoverAlphaIndex, -1);
   EXPECT_EQ(framework.hoverColorIndex, 1);
   passiveMotionEvent(framework, 319, kAlphaRow);
-  passiveMotionEvent(framework, 319, 300);  // out of both bars
+  passiveMotionEvent(framework, 319, 300); // out of both bars
   EXPECT_EQ(framework.hoverColorIndex, -1);
   EXPECT_EQ(framework.hoverAlphaIndex, -1);
   passiveMotionEvent(framework, 319, kColorRow);
-  passiveMotionEvent(framework, 70, kColorRow);  // left of the bars
+  passiveMotionEvent(framework, 70, kColorRow); // left of the bars
   EXPECT_EQ(framework.hoverColorIndex, -1);
   EXPECT_EQ(framework.lastMouseX, 70);
   EXPECT_EQ(framework.lastMouseY, kColorRow);
@@ -217,7 +220,7 @@ TEST_F(Interaction, DeleteRemovesTheHoveredPointsAndAgainTheOneThatMovedUp) {
   EXPECT_EQ(positions(framework.colorPoints), (std::vector<int>{20, 80}));
   EXPECT_EQ(positions(framework.alphaPoints), (std::vector<int>{30}));
 
-  effect = keyEvent(framework, kDeleteKey, false);  // the mouse has not moved
+  effect = keyEvent(framework, kDeleteKey, false); // the mouse has not moved
   EXPECT_TRUE(effect.colorPointsChanged);
   EXPECT_FALSE(effect.alphaPointsChanged);
   EXPECT_EQ(positions(framework.colorPoints), (std::vector<int>{20}));
@@ -233,7 +236,7 @@ TEST_F(Interaction, IndicesLeftOverFromALoadDoNothing) {
   framework.hoverColorIndex = 2;
   framework.hoverAlphaIndex = 1;
   framework.dragIndex = 3.0f;
-  framework.alphaPoints = {white(50, 0)};  // fewer points than the stale indices name
+  framework.alphaPoints = {white(50, 0)}; // fewer points than the stale indices name
 
   EXPECT_FALSE(keyEvent(framework, kDeleteKey, false).alphaPointsChanged);
   framework.editingAlphaValue = true;
@@ -254,8 +257,7 @@ TEST_F(Interaction, CtrlGAsksForAScreenshotAndNothingElseDoes) {
     unsigned char key;
     bool ctrl;
     bool screenshot;
-  } cases[] = {{kCtrlG, true, true}, {kCtrlG, false, false}, {'g', false, false}, {'g', true, false},
-               {8, true, false}};
+  } cases[] = {{kCtrlG, true, true}, {kCtrlG, false, false}, {'g', false, false}, {'g', true, false}, {8, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("key " + std::to_string(c.key) + (c.ctrl ? " with Ctrl" : ""));
     EXPECT_EQ(keyEvent(framework, c.key, c.ctrl).screenshot, c.screenshot);
@@ -270,19 +272,20 @@ TEST_F(Interaction, ArrowKeysZoomByOneAndAHalfOverTheFrameRate) {
   EXPECT_FLOAT_EQ(framework.zoom, 0.94f);
   specialKeyEvent(framework, kKeyDown);
   EXPECT_FLOAT_EQ(framework.zoom, 0.97f);
-  specialKeyEvent(framework, 100);  // left arrow
+  specialKeyEvent(framework, 100); // left arrow
   EXPECT_FLOAT_EQ(framework.zoom, 0.97f);
 }
 
 TEST_F(Interaction, ZoomStaysAboveItsFloor) {
-  framework.fps = 2.0;  // a step of 0.75
-  for (int i = 0; i < 10; ++i) specialKeyEvent(framework, kKeyUp);
+  framework.fps = 2.0; // a step of 0.75
+  for (int i = 0; i < 10; ++i)
+    specialKeyEvent(framework, kKeyUp);
   EXPECT_FLOAT_EQ(framework.zoom, kMinimumZoom);
   EXPECT_GT(framework.zoom, 0.0f);
   specialKeyEvent(framework, kKeyDown);
   EXPECT_FLOAT_EQ(framework.zoom, kMinimumZoom + 0.75f);
 
-  framework.zoom = 0.01f;  // set below the floor elsewhere: moving closer does not raise it
+  framework.zoom = 0.01f; // set below the floor elsewhere: moving closer does not raise it
   specialKeyEvent(framework, kKeyUp);
   EXPECT_FLOAT_EQ(framework.zoom, 0.01f);
 }
@@ -358,4 +361,4 @@ TEST_F(Interaction, LargerWindowMapsClicksToTheBarsAsDrawn) {
   EXPECT_EQ(framework.alphaPoints[0].alpha, 0);
 }
 
-}  // namespace
+} // namespace

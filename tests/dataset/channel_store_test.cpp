@@ -27,17 +27,20 @@ TEST(ChannelStore, CreatingTakesTheLowestFreeSlotAndStoringFreesThemAll) {
   Dataset data;
   giveVertices(data, 2, 2);
   CaptureStdout();
-  for (int expected = 0; expected < 6; ++expected) EXPECT_EQ(data.createChannel(), expected);
+  for (int expected = 0; expected < 6; ++expected)
+    EXPECT_EQ(data.createChannel(), expected);
   std::string trace = GetCapturedStdout();
   EXPECT_EQ(trace.substr(0, 26), "Creating channel at 0 ... ");
   EXPECT_EQ(trace.substr(26, 29), "ok\nCreating channel at 1 ... ");
-  for (int slot = 0; slot < 6; ++slot) EXPECT_FALSE(data.slotFree[slot]);
+  for (int slot = 0; slot < 6; ++slot)
+    EXPECT_FALSE(data.slotFree[slot]);
 
   data.channelCount = 6;
   CaptureStdout();
   data.storeTimeStep(0);
   EXPECT_EQ(GetCapturedStdout(), "ok\nok\nok\nok\nok\nok\n");
-  for (int slot = 0; slot < kChannelSlots; ++slot) EXPECT_TRUE(data.slotFree[slot]) << slot;
+  for (int slot = 0; slot < kChannelSlots; ++slot)
+    EXPECT_TRUE(data.slotFree[slot]) << slot;
   CaptureStdout();
   EXPECT_EQ(data.createChannel(), 0);
   GetCapturedStdout();
@@ -47,7 +50,8 @@ TEST(ChannelStore, FullStoreRefusesSilently) {
   Dataset data;
   giveVertices(data, 1, 1);
   CaptureStdout();
-  for (int slot = 0; slot < kChannelSlots; ++slot) data.createChannel();
+  for (int slot = 0; slot < kChannelSlots; ++slot)
+    data.createChannel();
   GetCapturedStdout();
   CaptureStdout();
   EXPECT_EQ(data.createChannel(), -1);
@@ -83,34 +87,43 @@ TEST(ChannelStore, DeletingTracesAndFreesOnlyUsedSlots) {
     doomed.createChannel();
     doomed.createChannel();
   }
-  EXPECT_EQ(GetCapturedStdout(),
-            "Creating channel at 0 ... ok\nCreating channel at 1 ... ok\n"
-            "Deleting channel at 0 ... ok\nDeleting channel at 1 ... ok\n");
+  EXPECT_EQ(GetCapturedStdout(), "Creating channel at 0 ... ok\nCreating channel at 1 ... ok\n"
+                                 "Deleting channel at 0 ... ok\nDeleting channel at 1 ... ok\n");
 }
 
 TEST(ChannelStore, FillCopiesOneComponentAndTracksTheRange) {
   struct Case {
     const char* name;
-    std::vector<float> component;  // values at component 4 of a stride-6 source, one per vertex
+    std::vector<float> component; // values at component 4 of a stride-6 source, one per vertex
     float minimum;
     float maximum;
     const char* trace;
   };
   const Case cases[] = {
       {"plain", {4, -2.5f, 16, 10}, -2.5f, 16, "Maximum value in channel: 16\nMinimum value in channel: -2.5\n"},
-      {"six digits", {1.0f / 3.0f, 2, 3, 4}, 1.0f / 3.0f, 4,
+      {"six digits",
+       {1.0f / 3.0f, 2, 3, 4},
+       1.0f / 3.0f,
+       4,
        "Maximum value in channel: 4\nMinimum value in channel: 0.333333\n"},
-      {"NaN is stored but never the range", {kNaN, 7, kNaN, -1}, -1, 7,
+      {"NaN is stored but never the range",
+       {kNaN, 7, kNaN, -1},
+       -1,
+       7,
        "Maximum value in channel: 7\nMinimum value in channel: -1\n"},
-      {"all NaN keeps the empty range", {kNaN, kNaN, kNaN, kNaN}, kInf, -kInf,
+      {"all NaN keeps the empty range",
+       {kNaN, kNaN, kNaN, kNaN},
+       kInf,
+       -kInf,
        "Maximum value in channel: -inf\nMinimum value in channel: inf\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Dataset data;
     giveVertices(data, 2, 2);
-    std::vector<float> source(4 * 6, 1000.0f);  // every other component is out of range
-    for (int k = 0; k < 4; ++k) source[4 + 6 * k] = c.component[k];
+    std::vector<float> source(4 * 6, 1000.0f); // every other component is out of range
+    for (int k = 0; k < 4; ++k)
+      source[4 + 6 * k] = c.component[k];
     CaptureStdout();
     Channel& channel = *data.current[data.createChannel()];
     GetCapturedStdout();
@@ -133,25 +146,26 @@ TEST(ChannelStore, FillCopiesOneComponentAndTracksTheRange) {
 // of createChannel and fillChannel in turn, down to the sign of a zero extreme.
 TEST(ChannelStore, OnePassFillMatchesCreateAndFillInTurn) {
   constexpr int kStride = 6;
-  constexpr int kVertices = 3001;  // several blocks, and a tail of odd length
+  constexpr int kVertices = 3001; // several blocks, and a tail of odd length
   std::vector<float> source(kVertices * kStride);
   unsigned state = 7;
   for (int k = 0; k < kVertices; ++k) {
     float* r = &source[k * kStride];
     state = state * 1664525u + 1013904223u;
-    r[0] = static_cast<float>(static_cast<int>(state >> 12) % 2001 - 1000) * 0.25f;  // mixed signs
-    r[1] = k == 0 ? -0.0f : 0.0f;                             // all zero, the first one negative
-    r[2] = k < 2000 ? 1.0f + k : (k % 2 == 0 ? 0.0f : -0.0f); // positive, then zeros from +0
-    r[3] = k < 1500 ? -1.0f - k : (k % 2 == 0 ? -0.0f : 0.0f); // negative, then zeros from -0
-    r[4] = k % 7 == 3 ? kNaN : static_cast<float>(k % 13) - 6.0f;  // NaN among the values
-    r[5] = kNaN;                                                // nothing but NaN
+    r[0] = static_cast<float>(static_cast<int>(state >> 12) % 2001 - 1000) * 0.25f; // mixed signs
+    r[1] = k == 0 ? -0.0f : 0.0f;                                                   // all zero, the first one negative
+    r[2] = k < 2000 ? 1.0f + k : (k % 2 == 0 ? 0.0f : -0.0f);                       // positive, then zeros from +0
+    r[3] = k < 1500 ? -1.0f - k : (k % 2 == 0 ? -0.0f : 0.0f);                      // negative, then zeros from -0
+    r[4] = k % 7 == 3 ? kNaN : static_cast<float>(k % 13) - 6.0f;                   // NaN among the values
+    r[5] = kNaN;                                                                    // nothing but NaN
   }
   Dataset inTurn;
   Dataset onePass;
   giveVertices(inTurn, kVertices, 1);
   giveVertices(onePass, kVertices, 1);
   CaptureStdout();
-  for (int c = 0; c < kStride; ++c) inTurn.fillChannel(*inTurn.current[inTurn.createChannel()], source.data(), c, kStride);
+  for (int c = 0; c < kStride; ++c)
+    inTurn.fillChannel(*inTurn.current[inTurn.createChannel()], source.data(), c, kStride);
   const std::string expectedTrace = GetCapturedStdout();
   CaptureStdout();
   ASSERT_TRUE(onePass.createFilledChannels(source.data(), kStride));
@@ -167,8 +181,10 @@ TEST(ChannelStore, OnePassFillMatchesCreateAndFillInTurn) {
     float maximum = -kInf;
     for (int k = 0; k < kVertices; ++k) {
       const float v = source[k * kStride + c];
-      if (minimum > v) minimum = v;
-      if (maximum < v) maximum = v;
+      if (minimum > v)
+        minimum = v;
+      if (maximum < v)
+        maximum = v;
     }
     for (const Channel* channel : {&a, &b}) {
       EXPECT_EQ(std::memcmp(&channel->minimum, &minimum, sizeof(float)), 0) << channel->minimum << " " << minimum;
@@ -185,7 +201,8 @@ TEST(ChannelStore, OnePassFillMatchesCreateAndFillInTurn) {
   Dataset full;
   giveVertices(full, kVertices, 1);
   CaptureStdout();
-  for (int slot = 0; slot < kChannelSlots - 2; ++slot) full.createChannel();
+  for (int slot = 0; slot < kChannelSlots - 2; ++slot)
+    full.createChannel();
   GetCapturedStdout();
   EXPECT_FALSE(full.createFilledChannels(source.data(), 3));
   EXPECT_TRUE(full.slotFree[kChannelSlots - 1]);
@@ -194,7 +211,7 @@ TEST(ChannelStore, OnePassFillMatchesCreateAndFillInTurn) {
 TEST(ChannelStore, MagnitudeChannelFollowsTheVelocitySlots) {
   struct Case {
     const char* name;
-    int velocitySlots;  // 2: no z component in slot 2
+    int velocitySlots; // 2: no z component in slot 2
     std::vector<float> x, y, z;
     std::vector<float> expected;
   };
@@ -211,7 +228,8 @@ TEST(ChannelStore, MagnitudeChannelFollowsTheVelocitySlots) {
     CaptureStdout();
     for (int s = 0; s < c.velocitySlots; ++s) {
       Channel& channel = *data.current[data.createChannel()];
-      for (int k = 0; k < 3; ++k) channel.values[k] = (*components[s])[k];
+      for (int k = 0; k < 3; ++k)
+        channel.values[k] = (*components[s])[k];
     }
     data.channelCount = c.velocitySlots;
     const int slot = data.addMagnitudeChannel();
@@ -219,7 +237,8 @@ TEST(ChannelStore, MagnitudeChannelFollowsTheVelocitySlots) {
     ASSERT_EQ(slot, c.velocitySlots);
     EXPECT_EQ(data.channelCount, c.velocitySlots + 1);
     const Channel& magnitude = *data.current[slot];
-    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(magnitude.values[k], c.expected[k]) << k;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_FLOAT_EQ(magnitude.values[k], c.expected[k]) << k;
     EXPECT_FLOAT_EQ(magnitude.minimum, *std::min_element(c.expected.begin(), c.expected.end()));
     EXPECT_FLOAT_EQ(magnitude.maximum, *std::max_element(c.expected.begin(), c.expected.end()));
   }
@@ -246,10 +265,12 @@ TEST(ChannelStore, SelectingATimeStepBorrowsItsRecords) {
       EXPECT_EQ(data.current[c], data.series[c][t]);
       EXPECT_EQ(data.current[c]->values[0], static_cast<float>(10 * t + c));
     }
-    for (int slot = 0; slot < kChannelSlots; ++slot) EXPECT_TRUE(data.slotFree[slot]);
+    for (int slot = 0; slot < kChannelSlots; ++slot)
+      EXPECT_TRUE(data.slotFree[slot]);
   }
   EXPECT_EQ(data.storedSteps(), 3);
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(data.series[c][3], nullptr);
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(data.series[c][3], nullptr);
 }
 
 TEST(ChannelStore, OwnedRecordsAreNeverLostOrSharedByMisuse) {
@@ -276,4 +297,4 @@ TEST(ChannelStore, OwnedRecordsAreNeverLostOrSharedByMisuse) {
   EXPECT_EQ(data.series[0][1], owned);
 }
 
-}  // namespace
+} // namespace

@@ -123,7 +123,8 @@ TEST_F(DemoDataTest, VortexCentreHasTheStreamVelocityAndTheExactPressure) {
   EXPECT_GT(data.series[3][5]->minimum, data.series[3][0]->minimum);
   int lowest = 0;
   for (int k = 1; k < data.grid.vertexCount(); ++k) {
-    if (data.series[3][5]->values[k] < data.series[3][5]->values[lowest]) lowest = k;
+    if (data.series[3][5]->values[k] < data.series[3][5]->values[lowest])
+      lowest = k;
   }
   EXPECT_NEAR(data.grid.vertex(lowest)[0], 2.5f + 5.0f, 0.25f);
 }
@@ -133,8 +134,8 @@ TEST_F(DemoDataTest, DoubleGyreIsClosedAndStirsWithoutNewExtremes) {
   for (int t = 0; t < 5; ++t) {
     SCOPED_TRACE(t);
     for (int i = 0; i < 41; ++i) {
-      EXPECT_NEAR(value(data, 1, t, i, 0), 0.0f, 1e-5);   // no flow through the floor
-      EXPECT_NEAR(value(data, 1, t, i, 20), 0.0f, 1e-5);  // nor through the top
+      EXPECT_NEAR(value(data, 1, t, i, 0), 0.0f, 1e-5);  // no flow through the floor
+      EXPECT_NEAR(value(data, 1, t, i, 20), 0.0f, 1e-5); // nor through the top
     }
     for (int j = 0; j < 21; ++j) {
       EXPECT_NEAR(value(data, 0, t, 0, j), 0.0f, 1e-5);
@@ -156,15 +157,16 @@ TEST_F(DemoDataTest, ChannelGridFollowsTheBumpAndTheFlowStaysInside) {
   const int ny = 61;
   const Dataset& data = writeAndLoad({"channel", nx, ny, 4});
   float highestFloor = 0.0f;
-  for (int i = 0; i < nx; ++i) highestFloor = std::max(highestFloor, position(data, i, 0)[1]);
-  EXPECT_NEAR(highestFloor, 1.0f, 0.05f);                      // the floor rises over the bump
-  EXPECT_NEAR(position(data, 0, 0)[1], 0.0f, 1e-4f);           // and is flat far from it
-  EXPECT_FLOAT_EQ(position(data, 12, ny - 1)[1], 4.0f);        // the lid is flat
+  for (int i = 0; i < nx; ++i)
+    highestFloor = std::max(highestFloor, position(data, i, 0)[1]);
+  EXPECT_NEAR(highestFloor, 1.0f, 0.05f);               // the floor rises over the bump
+  EXPECT_NEAR(position(data, 0, 0)[1], 0.0f, 1e-4f);    // and is flat far from it
+  EXPECT_FLOAT_EQ(position(data, 12, ny - 1)[1], 4.0f); // the lid is flat
   for (int t = 0; t < 4; ++t) {
     SCOPED_TRACE(t);
     const double rate = 4.0 * (1.0 + 0.03 * std::sin(2.0 * M_PI * t / 4));
     for (int i = 0; i < nx; ++i) {
-      for (int j : {0, ny - 1}) {  // no slip at the floor and the lid
+      for (int j : {0, ny - 1}) { // no slip at the floor and the lid
         EXPECT_NEAR(value(data, 0, t, i, j), 0.0f, 1e-6);
         EXPECT_NEAR(value(data, 1, t, i, j), 0.0f, 1e-6);
       }
@@ -181,8 +183,9 @@ TEST_F(DemoDataTest, ChannelGridFollowsTheBumpAndTheFlowStaysInside) {
   }
   // Behind the bump the eddies turn the flow back along the floor.
   bool reversed = false;
-  for (int i = 0; i < nx; ++i) reversed = reversed || value(data, 0, 0, i, 3) < 0.0f;
+  for (int i = 0; i < nx; ++i)
+    reversed = reversed || value(data, 0, 0, i, 3) < 0.0f;
   EXPECT_TRUE(reversed);
 }
 
-}  // namespace
+} // namespace

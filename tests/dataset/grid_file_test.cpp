@@ -40,10 +40,12 @@ std::vector<Point> lattice(int nx, int ny, bool yFastest) {
   std::vector<Point> points;
   if (yFastest) {
     for (int i = 0; i < nx; ++i)
-      for (int j = 0; j < ny; ++j) points.push_back({float(i), float(j)});
+      for (int j = 0; j < ny; ++j)
+        points.push_back({float(i), float(j)});
   } else {
     for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) points.push_back({float(i), float(j)});
+      for (int i = 0; i < nx; ++i)
+        points.push_back({float(i), float(j)});
   }
   return points;
 }
@@ -58,7 +60,8 @@ struct ReadResult {
 ReadResult readGridFile(Grid& grid, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   EXPECT_NE(file, nullptr);
-  if (file == nullptr) return {false, "", ""};
+  if (file == nullptr)
+    return {false, "", ""};
   char header[kGridHeaderSize];
   EXPECT_EQ(std::fread(header, 1, sizeof header, file), sizeof header);
   CaptureStdout();
@@ -155,9 +158,9 @@ TEST(GridFile, BadFilesFailAndKeepTheGrid) {
   struct Case {
     const char* name;
     std::string header;
-    int vertices;     // (x, y) points written after the header
-    const char* out;  // standard output, exactly
-    const char* err;  // expected within the error stream; with the file name when `named`
+    int vertices;    // (x, y) points written after the header
+    const char* out; // standard output, exactly
+    const char* err; // expected within the error stream; with the file name when `named`
     bool named;
   };
   const Case cases[] = {
@@ -169,12 +172,11 @@ TEST(GridFile, BadFilesFailAndKeepTheGrid) {
       {"size beyond int", "SN4DB 99999999999 2 1 2 10 0.5", 6, "", "the header lacks one of the sizes", true},
       {"sizeK 2", "SN4DB 3 2 2 2 10 0.5", 6, "Dimensions: 3 x 2 x 2\n", "Invalid Z dimension value.\n", false},
       {"sizeI 0", "SN4DB 0 2 1 2 10 0.5", 6, "Dimensions: 0 x 2 x 1\n", "both sizes must be at least 1", true},
-      {"sizeJ negative", "SN4DB 3 -2 1 2 10 0.5", 6, "Dimensions: 3 x -2 x 1\n", "both sizes must be at least 1",
-       true},
+      {"sizeJ negative", "SN4DB 3 -2 1 2 10 0.5", 6, "Dimensions: 3 x -2 x 1\n", "both sizes must be at least 1", true},
       {"product beyond 32 bits", "SN4DB 100000 100000 1 2 10 0.5", 6, "Dimensions: 100000 x 100000 x 1\n",
        "more vertices than a grid can hold", true},
-      {"far more vertices than the file holds", "SN4DB 40000 40000 1 2 10 0.5", 6,
-       "Dimensions: 40000 x 40000 x 1\n", "+ Error reading grid file.\n\n", false},
+      {"far more vertices than the file holds", "SN4DB 40000 40000 1 2 10 0.5", 6, "Dimensions: 40000 x 40000 x 1\n",
+       "+ Error reading grid file.\n\n", false},
       {"cut short by one vertex", "SN4DB 3 2 1 2 10 0.5", 5, "Dimensions: 3 x 2 x 1\n",
        "+ Error reading grid file.\n\n", false},
       {"cut short inside a vertex", "SN4DB 3 2 1 2 10 0.5", -1, "Dimensions: 3 x 2 x 1\n",
@@ -194,7 +196,7 @@ TEST(GridFile, BadFilesFailAndKeepTheGrid) {
     } else {
       writeGrid(path, c.header, lattice(5, 1, false));
       std::FILE* file = std::fopen(path.c_str(), "ab");
-      std::fwrite("\0\0\0\0\0\0\0\0", 1, 8, file);  // two floats of a sixth vertex
+      std::fwrite("\0\0\0\0\0\0\0\0", 1, 8, file); // two floats of a sixth vertex
       std::fclose(file);
     }
     ReadResult read = readGridFile(grid, path);
@@ -261,4 +263,4 @@ TEST(GridFile, RereadingKeepsTheCursorAndANewLayoutResetsIt) {
   EXPECT_EQ(grid.nearestVertex(1, 1, 0), 3);
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,8 @@ using testing::internal::GetCapturedStdout;
 class RecordingView : public LogView {
 public:
   void showLog(const std::string& text) override {
-    if (text.rfind("Lkj\r\n", 0) == 0) storedAtLkj.push_back(framework.dataset->storedSteps());
+    if (text.rfind("Lkj\r\n", 0) == 0)
+      storedAtLkj.push_back(framework.dataset->storedSteps());
   }
   std::vector<int> storedAtLkj;
 };
@@ -33,10 +34,14 @@ public:
 // The value every test dataset holds in record slot `c` of vertex (i, j) at step t.
 float recordValue(int t, int i, int j, int c) {
   switch (c) {
-    case 0: return 1.0f + t + 0.5f * i;
-    case 1: return static_cast<float>(j - t);
-    case 2: return 0.0f;
-    default: return 100.0f * t + i + 10.0f * j + 1000.0f * (c - 3);
+  case 0:
+    return 1.0f + t + 0.5f * i;
+  case 1:
+    return static_cast<float>(j - t);
+  case 2:
+    return 0.0f;
+  default:
+    return 100.0f * t + i + 10.0f * j + 1000.0f * (c - 3);
   }
 }
 
@@ -64,7 +69,8 @@ protected:
       y = 1.0f * j;
     };
     layout.record = [channels](int t, int i, int j, float* r) {
-      for (int c = 0; c < channels + 3; ++c) r[c] = recordValue(t, i, j, c);
+      for (int c = 0; c < channels + 3; ++c)
+        r[c] = recordValue(t, i, j, c);
     };
     EXPECT_TRUE(writeDataset(layout));
     return layout.dir + "/" + base;
@@ -91,10 +97,13 @@ protected:
   void expectStored(int steps, int channels = 2) {
     Dataset& d = data();
     ASSERT_EQ(d.storedSteps(), steps);
-    if (steps == 0) return;
+    if (steps == 0)
+      return;
     ASSERT_EQ(d.channelCount, channels + 4);
-    for (int slot = 0; slot < kChannelSlots; ++slot) EXPECT_TRUE(d.slotFree[slot]) << slot;
-    for (int c = 0; c < d.channelCount; ++c) EXPECT_EQ(d.current[c], d.series[c][steps - 1]) << c;
+    for (int slot = 0; slot < kChannelSlots; ++slot)
+      EXPECT_TRUE(d.slotFree[slot]) << slot;
+    for (int c = 0; c < d.channelCount; ++c)
+      EXPECT_EQ(d.current[c], d.series[c][steps - 1]) << c;
     for (int t = 0; t < steps; ++t) {
       for (int c = 0; c < d.channelCount; ++c) {
         const Channel* channel = d.series[c][t];
@@ -137,13 +146,12 @@ TEST_F(LoaderTest, TenStepsAreStoredAndTheLogShowsNewestFirst) {
 TEST_F(LoaderTest, TraceOfATimeStepIsExact) {
   writeSteps("one", 1);
   Load result = load("dat/one/");
-  std::string expected =
-      "- Loading grid file 'dat/one/data.gri' ... \n"
-      "Dimensions: 3 x 2 x 1\n"
-      "X Boundaries: 0 ... 4\n"
-      "Y Boundaries: 0 ... 1\n"
-      "Channels: 2\n"
-      "Timesteps: 1\n";
+  std::string expected = "- Loading grid file 'dat/one/data.gri' ... \n"
+                         "Dimensions: 3 x 2 x 1\n"
+                         "X Boundaries: 0 ... 4\n"
+                         "Y Boundaries: 0 ... 1\n"
+                         "Channels: 2\n"
+                         "Timesteps: 1\n";
   const char* ranges[5][2] = {{"2", "1"}, {"1", "0"}, {"0", "0"}, {"12", "0"}, {"1012", "1000"}};
   for (int c = 0; c < 5; ++c) {
     expected += "Creating channel at " + std::to_string(c) + " ... ok\n";
@@ -151,7 +159,8 @@ TEST_F(LoaderTest, TraceOfATimeStepIsExact) {
     expected += std::string("Minimum value in channel: ") + ranges[c][1] + "\n";
   }
   expected += "Creating channel at 5 ... ok\n";
-  for (int c = 0; c < 6; ++c) expected += "ok\n";
+  for (int c = 0; c < 6; ++c)
+    expected += "ok\n";
   EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.err, "");
 }
@@ -160,17 +169,15 @@ TEST_F(LoaderTest, TraceOfATimeStepIsExact) {
 TEST_F(LoaderTest, ScanEndsAtTheFirstMissingIndex) {
   struct Case {
     const char* name;
-    int written;                // files 0 .. written - 1 are written first
-    std::vector<int> removed;   // then these are deleted
+    int written;              // files 0 .. written - 1 are written first
+    std::vector<int> removed; // then these are deleted
     int headerSteps;
     int stored;
     int stepCount;
   };
   const Case cases[] = {
-      {"gap after 4", 10, {5}, 10, 5, 5},
-      {"first index 00001", 4, {0}, 4, 0, 0},
-      {"header announces more", 5, {}, 20, 5, 5},
-      {"header announces fewer", 5, {}, 3, 5, 3},
+      {"gap after 4", 10, {5}, 10, 5, 5},         {"first index 00001", 4, {0}, 4, 0, 0},
+      {"header announces more", 5, {}, 20, 5, 5}, {"header announces fewer", 5, {}, 3, 5, 3},
       {"header announces none", 2, {}, 0, 2, 0},
   };
   for (const Case& c : cases) {
@@ -179,7 +186,8 @@ TEST_F(LoaderTest, ScanEndsAtTheFirstMissingIndex) {
     framework.controlPanel = &view;
     const std::string name = std::string("scan") + std::to_string(&c - cases);
     const std::string base = writeSteps(name, c.written, 2, c.headerSteps);
-    for (int index : c.removed) ASSERT_EQ(std::remove(timeStepFileName(base, index).c_str()), 0);
+    for (int index : c.removed)
+      ASSERT_EQ(std::remove(timeStepFileName(base, index).c_str()), 0);
     Load result = load(("dat/" + name + "/").c_str());
     EXPECT_EQ(result.err, "");
     expectStored(c.stored);
@@ -215,10 +223,10 @@ TEST_F(LoaderTest, FailingTimeStepEndsTheScan) {
   struct Case {
     const char* name;
     int channels;
-    std::string header;      // replaces the grid header block when not empty
-    int shortStep;           // this step's file loses its last float; -1 none
+    std::string header; // replaces the grid header block when not empty
+    int shortStep;      // this step's file loses its last float; -1 none
     int stored;
-    std::string err;         // exact error stream; "{grid}" and "{step}" stand for the file names
+    std::string err; // exact error stream; "{grid}" and "{step}" stand for the file names
   };
   const Case cases[] = {
       {"time-step file one float short", 2, "", 3, 3, "+ Error reading dat file:{step}\n\n"},
@@ -237,8 +245,7 @@ TEST_F(LoaderTest, FailingTimeStepEndsTheScan) {
       {"third size 2", 2, "SN4DB 3 2 2 2 5 0.0", -1, 0, "Invalid Z dimension value.\n"},
       {"100000 x 100000 vertices in a tiny file", 2, "SN4DB 100000 100000 1 2 5 0.0", -1, 0,
        "+ Error reading grid file:{grid}: more vertices than a grid can hold.\n"},
-      {"more vertices than the file holds", 2, "SN4DB 30000 30000 1 2 5 0.0", -1, 0,
-       "+ Error reading grid file.\n\n"},
+      {"more vertices than the file holds", 2, "SN4DB 30000 30000 1 2 5 0.0", -1, 0, "+ Error reading grid file.\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,12 +271,14 @@ TEST_F(LoaderTest, FailingTimeStepEndsTheScan) {
     for (auto [key, value] : {std::pair<std::string, std::string>{"{grid}", relative + ".gri"},
                               {"{step}", timeStepFileName(relative, c.shortStep < 0 ? 0 : c.shortStep)}}) {
       const std::size_t at = err.find(key);
-      if (at != std::string::npos) err.replace(at, key.size(), value);
+      if (at != std::string::npos)
+        err.replace(at, key.size(), value);
     }
     EXPECT_EQ(result.err, err);
     expectStored(c.stored, c.channels);
     EXPECT_EQ(data().stepCount, c.stored > 0 ? c.stored : 0);
-    for (int slot = 0; slot < kChannelSlots; ++slot) EXPECT_TRUE(data().slotFree[slot]) << slot;
+    for (int slot = 0; slot < kChannelSlots; ++slot)
+      EXPECT_TRUE(data().slotFree[slot]) << slot;
     EXPECT_EQ(framework.logText, closingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
   }
 }
@@ -299,10 +308,8 @@ TEST_F(LoaderTest, TheDirectoryNameMayHoldDots) {
     const char* path;
   };
   const Case cases[] = {
-      {"plain", "plain", "dat/plain/"},
-      {"dot in the directory name", "run.2", "dat/run.2/"},
-      {"two dots", "a.b.c", "dat/a.b.c/"},
-      {"leading ./", "dotted", "./dat/dotted/"},
+      {"plain", "plain", "dat/plain/"},         {"dot in the directory name", "run.2", "dat/run.2/"},
+      {"two dots", "a.b.c", "dat/a.b.c/"},      {"leading ./", "dotted", "./dat/dotted/"},
       {"no closing slash", "bare", "dat/bare"},
   };
   for (const Case& c : cases) {
@@ -392,4 +399,4 @@ TEST(DatasetPath, FormsDatNameSlashOrRefuses) {
   }
 }
 
-}  // namespace
+} // namespace

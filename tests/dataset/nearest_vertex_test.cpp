@@ -38,7 +38,7 @@ struct Move {
 struct WalkCase {
   const char* name;
   int cursorI, cursorJ;
-  std::vector<Move> moved;  // vertices placed elsewhere than (i, j)
+  std::vector<Move> moved; // vertices placed elsewhere than (i, j)
   float x, y, z;
   int expected;
   int expectedI, expectedJ;
@@ -55,21 +55,62 @@ TEST(NearestVertex, WalksToTheLocalMinimumWithTheTieRules) {
       {"z counts in the distance", 0, 0, {}, 2, 2, 100, 8, 2, 2},
       // From (1, 1): neighbours 1 and 3 equally near, everything else far: the edge compared
       // first (1) wins, and from there 3 is no nearer.
-      {"tie between edges: earlier in the order", 1, 1,
-       {{1, 0, -1}, {3, -1, 0}, {4, 0, 0}, {0, far, far}, {2, far, far}, {5, far, far}, {6, far, far},
-        {7, far, far}, {8, far, far}},
-       -0.6f, -0.6f, 0, 1, 1, 0},
+      {"tie between edges: earlier in the order",
+       1,
+       1,
+       {{1, 0, -1},
+        {3, -1, 0},
+        {4, 0, 0},
+        {0, far, far},
+        {2, far, far},
+        {5, far, far},
+        {6, far, far},
+        {7, far, far},
+        {8, far, far}},
+       -0.6f,
+       -0.6f,
+       0,
+       1,
+       1,
+       0},
       // Neighbour 0 (a corner) and neighbour 1 (an edge) equally near: the edge wins.
-      {"tie between corner and edge: the edge", 1, 1,
-       {{0, 0, -1}, {1, 0, -1}, {4, 0, 0}, {2, far, far}, {3, far, far}, {5, far, far}, {6, far, far},
-        {7, far, far}, {8, far, far}},
-       0, -0.9f, 0, 1, 1, 0},
+      {"tie between corner and edge: the edge",
+       1,
+       1,
+       {{0, 0, -1},
+        {1, 0, -1},
+        {4, 0, 0},
+        {2, far, far},
+        {3, far, far},
+        {5, far, far},
+        {6, far, far},
+        {7, far, far},
+        {8, far, far}},
+       0,
+       -0.9f,
+       0,
+       1,
+       1,
+       0},
       // Vertex 1 is nearer by 2e-10 in exact arithmetic, but both squared distances round to the
       // same float: a tie, so the cursor stays.
-      {"differences below float resolution tie", 0, 0,
-       {{1, 2, 2e-5f}, {2, 4, 0}, {3, far, far}, {4, far, far}, {5, far, far}, {6, far, far}, {7, far, far},
+      {"differences below float resolution tie",
+       0,
+       0,
+       {{1, 2, 2e-5f},
+        {2, 4, 0},
+        {3, far, far},
+        {4, far, far},
+        {5, far, far},
+        {6, far, far},
+        {7, far, far},
         {8, far, far}},
-       1, 1.5e-5f, 0, 0, 0, 0},
+       1,
+       1.5e-5f,
+       0,
+       0,
+       0,
+       0},
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +133,8 @@ TEST(NearestVertex, LastStepKeepsItsNineDistances) {
   Grid grid = latticeGrid(4, 4);
   EXPECT_EQ(grid.nearestVertex(2, 2, 0), 10);
   const float expected[9] = {2, 1, 2, 1, 0, 1, 2, 1, 2};
-  for (int n = 0; n < 9; ++n) EXPECT_EQ(grid.neighbourDistance[n], expected[n]) << n;
+  for (int n = 0; n < 9; ++n)
+    EXPECT_EQ(grid.neighbourDistance[n], expected[n]) << n;
 }
 
 TEST(NearestVertex, RepeatedQueryMakesOneStepAndNoMove) {
@@ -141,4 +183,4 @@ TEST(NearestVertex, GridWithoutVerticesGivesMinusOne) {
   EXPECT_EQ(grid.nearestVertex(0, 0, 0), -1);
 }
 
-}  // namespace
+} // namespace

@@ -96,9 +96,10 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
     const char* field;
     const char* value;
   };
-  const Case cases[] = {{"noSuchField", "1"},        {"integrator", "30.5"}, {"integrator", ""},
-                        {"integrator", "99999999999"}, {"dsep", "abc"},      {"dsep", "nan"},
-                        {"showArrows", "yes"},        {"streamlineColor", "1,2"}, {"dataset", "x"}};
+  const Case cases[] = {
+      {"noSuchField", "1"}, {"integrator", "30.5"}, {"integrator", ""},    {"integrator", "99999999999"},
+      {"dsep", "abc"},      {"dsep", "nan"},        {"showArrows", "yes"}, {"streamlineColor", "1,2"},
+      {"dataset", "x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.value);
     std::string error;
@@ -111,4 +112,4 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
   EXPECT_FLOAT_EQ(framework.streamlineColor[0], 1.0f);
 }
 
-}  // namespace
+} // namespace

@@ -91,4 +91,4 @@ TEST(WorkingDirectory, TooLongForTheBuffersFallsBackToRelativePaths) {
   framework.restoreDefaults();
 }
 
-}  // namespace
+} // namespace

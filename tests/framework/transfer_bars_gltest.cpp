@@ -31,7 +31,7 @@ constexpr Rgb kBackground{0.0f, 0.0f, 0.6f};
 struct Frame {
   int width = 0;
   int height = 0;
-  std::vector<unsigned char> rgba;  // bottom row first, as GL reads it
+  std::vector<unsigned char> rgba; // bottom row first, as GL reads it
 
   // Pixel at column x and row y counted from the top, as GLUT reports the mouse.
   Rgb at(int x, int y) const {
@@ -59,7 +59,7 @@ void noDisplay() {}
 
 struct Size {
   int width, height;
-  float cameraX, cameraZ, zoom;  // a pan and zoom must not move the bars in the window
+  float cameraX, cameraZ, zoom; // a pan and zoom must not move the bars in the window
 };
 
 void PrintTo(const Size& size, std::ostream* out) {
@@ -80,7 +80,8 @@ protected:
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     window_ = glutCreateWindow("Display Window");
     glutDisplayFunc(noDisplay);
-    for (int k = 0; k < 5; ++k) glutMainLoopEvent();
+    for (int k = 0; k < 5; ++k)
+      glutMainLoopEvent();
     reshape(size.width, size.height);
     glShadeModel(GL_SMOOTH);
   }
@@ -146,7 +147,8 @@ TEST_P(TransferBarsGlTest, WithoutPointsTheColourBarRunsFromWhiteToBlackInAWhite
   // Across the dark end, the frame's upper and lower lines are white.
   const int x = column(95.0f);
   int whiteRows = 0;
-  for (int y = row(kColorBarHigh) - 2; y <= row(kColorBarLow) + 2; ++y) whiteRows += isGrey(frame.at(x, y), 1.0f);
+  for (int y = row(kColorBarHigh) - 2; y <= row(kColorBarLow) + 2; ++y)
+    whiteRows += isGrey(frame.at(x, y), 1.0f);
   EXPECT_EQ(whiteRows, 2);
 
   // No markers: the marker rows above and below the bar are empty, the alpha row too.
@@ -184,7 +186,8 @@ TEST_P(TransferBarsGlTest, RedPointAtFiftySplitsTheGradientAndGetsAMarker) {
     const int top = row(kColorMarkerTop);
     for (int y = top - 2; y <= top + 2; ++y) {
       const Rgb c = f.at(static_cast<int>(centre), y);
-      if (std::abs(c.r - c.g) < 0.05f && std::abs(c.g - c.b) < 0.05f) levels.push_back(c.r);
+      if (std::abs(c.r - c.g) < 0.05f && std::abs(c.g - c.b) < 0.05f)
+        levels.push_back(c.r);
     }
     return levels;
   };
@@ -198,7 +201,7 @@ TEST_P(TransferBarsGlTest, RedPointAtFiftySplitsTheGradientAndGetsAMarker) {
 }
 
 TEST_P(TransferBarsGlTest, AlphaMarkersShowTheirAlphaAndALevelIndicator) {
-  framework.markerHeight = 0.2f;  // the whole marker inside the window
+  framework.markerHeight = 0.2f; // the whole marker inside the window
   framework.alphaPoints = {ControlPoint{255, 255, 255, 0, 30}, ControlPoint{255, 255, 255, 255, 70}};
   const Frame frame = draw();
   const float zh = kAlphaMarkerTop;
@@ -209,8 +212,10 @@ TEST_P(TransferBarsGlTest, AlphaMarkersShowTheirAlphaAndALevelIndicator) {
   const int clear = column(30.0f);
   EXPECT_TRUE(near(frame.at(clear, middle), {0.0f, 0.0f, 0.0f}));
   int whiteBottom = 0, whiteTop = 0;
-  for (int y = row(zl + 0.04f) - 1; y <= row(zl) + 1; ++y) whiteBottom += isGrey(frame.at(clear, y), 1.0f);
-  for (int y = row(zh) + 2; y <= row(zh - 0.04f) + 1; ++y) whiteTop += isGrey(frame.at(clear, y), 1.0f);
+  for (int y = row(zl + 0.04f) - 1; y <= row(zl) + 1; ++y)
+    whiteBottom += isGrey(frame.at(clear, y), 1.0f);
+  for (int y = row(zh) + 2; y <= row(zh - 0.04f) + 1; ++y)
+    whiteTop += isGrey(frame.at(clear, y), 1.0f);
   EXPECT_GE(whiteBottom, 1);
   EXPECT_EQ(whiteTop, 0);
 
@@ -218,8 +223,10 @@ TEST_P(TransferBarsGlTest, AlphaMarkersShowTheirAlphaAndALevelIndicator) {
   const int opaque = column(70.0f);
   EXPECT_TRUE(near(frame.at(opaque, middle), {1.0f, 1.0f, 1.0f}));
   int blackTop = 0, blackBottom = 0;
-  for (int y = row(zh) - 1; y <= row(zh - 0.04f) + 1; ++y) blackTop += isGrey(frame.at(opaque, y), 0.0f);
-  for (int y = row(zl + 0.04f) - 1; y <= row(zl) - 2; ++y) blackBottom += isGrey(frame.at(opaque, y), 0.0f);
+  for (int y = row(zh) - 1; y <= row(zh - 0.04f) + 1; ++y)
+    blackTop += isGrey(frame.at(opaque, y), 0.0f);
+  for (int y = row(zl + 0.04f) - 1; y <= row(zl) - 2; ++y)
+    blackBottom += isGrey(frame.at(opaque, y), 0.0f);
   EXPECT_GE(blackTop, 1);
   EXPECT_EQ(blackBottom, 0);
 
@@ -236,4 +243,4 @@ INSTANTIATE_TEST_SUITE_P(Windows, TransferBarsGlTest,
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
-}  // namespace
+} // namespace

@@ -92,7 +92,8 @@ TEST_F(ComputeStreamlines, RefusedSpacingLogsOnceAndKeepsTheOtherMethods) {
     computeStreamlines();
     const StreamlineStore& store = *framework.streamlines;
     ASSERT_EQ(store.evenlySpacedSets.size(), 2u);
-    for (const auto& set : store.evenlySpacedSets) EXPECT_TRUE(set->lines.empty());
+    for (const auto& set : store.evenlySpacedSets)
+      EXPECT_TRUE(set->lines.empty());
     EXPECT_EQ(store.eulerSets.at(1)->lines.size(), 25u);
     // One new line on top of the initial log.
     EXPECT_EQ(framework.logText.rfind("Evenly spaced streamlines not placed: ", 0), 0u) << framework.logText;
@@ -119,7 +120,8 @@ TEST_F(ComputeStreamlines, RebuildsAreIdenticalAndReportProgress) {
       for (const auto& set : *list) {
         all.push_back(-1.0f);
         for (const Streamline* line : set->lines) {
-          for (const Point3& p : line->points) all.insert(all.end(), {p.x, p.y, p.z});
+          for (const Point3& p : line->points)
+            all.insert(all.end(), {p.x, p.y, p.z});
           all.insert(all.end(), line->widths.begin(), line->widths.end());
         }
       }
@@ -159,4 +161,4 @@ TEST_F(ComputeStreamlines, WorksOnALoadedFixtureDataset) {
   EXPECT_EQ(framework.streamlines->rungeKuttaSets[1]->lines.size(), 25u);
 }
 
-}  // namespace
+} // namespace

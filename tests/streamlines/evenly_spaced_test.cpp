@@ -34,7 +34,7 @@ TEST(CellIndexOf, CellsCoverTheDomainBoxWherever_ItLies) {
   };
   const DomainBox origin = makeBox(0, 10, 0, 10);
   const DomainBox shifted = makeBox(100, 130, -10, 20);  // cells 1 x 1
-  const DomainBox narrow = makeBox(0.2f, 0.8f, 0, 0.3f);  // narrower than 1: no integer truncation
+  const DomainBox narrow = makeBox(0.2f, 0.8f, 0, 0.3f); // narrower than 1: no integer truncation
   const Case cases[] = {
       {"corner", origin, 0, 0, 0, 0},
       {"second column", origin, 0.34f, 0.1f, 1, 0},
@@ -59,7 +59,8 @@ TEST(CellIndexOf, CellsCoverTheDomainBoxWherever_ItLies) {
 TEST(ApproachesItself, SkipsTheNewestPointsOnTheSideBeingExtended) {
   // Ten points 0.25 apart on the x axis; dtest 0.5 and h 0.25 skip the 3 newest points.
   Streamline line;
-  for (int i = 0; i < 10; ++i) line.points.push_back(Point3{0.25f * i, 0, 0});
+  for (int i = 0; i < 10; ++i)
+    line.points.push_back(Point3{0.25f * i, 0, 0});
   struct Case {
     const char* name;
     int direction;
@@ -90,9 +91,9 @@ TEST(TaperingWidth, FourFromDsepOnFallingToZeroAtDtest) {
     float minDistance, dtest, dsep, width;
   };
   const Case cases[] = {
-      {kNoDistance, 0.5f, 0.6f, 4.0f},  // nothing near
-      {0.6f, 0.5f, 0.6f, 4.0f},         {0.9f, 0.5f, 0.6f, 4.0f},  {0.5f, 0.5f, 0.6f, 0.0f},
-      {0.55f, 0.5f, 0.6f, 2.0f},        {0.5f, 0.5f, 0.5f, 4.0f},  // dtest = dsep: always 4
+      {kNoDistance, 0.5f, 0.6f, 4.0f}, // nothing near
+      {0.6f, 0.5f, 0.6f, 4.0f},        {0.9f, 0.5f, 0.6f, 4.0f}, {0.5f, 0.5f, 0.6f, 0.0f},
+      {0.55f, 0.5f, 0.6f, 2.0f},       {0.5f, 0.5f, 0.5f, 4.0f}, // dtest = dsep: always 4
       {0.3f, 0.2f, 0.6f, 1.0f},
   };
   for (const Case& c : cases) {
@@ -121,15 +122,17 @@ TEST_F(EvenlySpaced, LineInUniformFlowHas50PointsEachWayAndWidth4) {
   EXPECT_NEAR(line->points.front().x, 8.0f, 1e-4f);
   EXPECT_NEAR(line->points.back().x, 12.0f, 1e-4f);
   ASSERT_EQ(line->widths.size(), 100u);
-  for (float w : line->widths) EXPECT_EQ(w, 4.0f);
+  for (float w : line->widths)
+    EXPECT_EQ(w, 4.0f);
   ASSERT_EQ(line->cellIndices.size(), 101u);
   std::size_t inGrid = 0;
   for (std::size_t k = 0; k < 101; ++k) {
     EXPECT_EQ(line->cellIndices[k], cellIndexOf(line->points[k].x, line->points[k].y, box));
   }
-  for (const auto& cell : set.cells) inGrid += cell.size();
+  for (const auto& cell : set.cells)
+    inGrid += cell.size();
   EXPECT_EQ(inGrid, 101u);
-  EXPECT_TRUE(set.lines.empty());  // tracing alone accepts nothing
+  EXPECT_TRUE(set.lines.empty()); // tracing alone accepts nothing
 }
 
 TEST_F(EvenlySpaced, WidthFollowsTheFreeSpaceAndAPointAtExactlyDtestIsKept) {
@@ -166,16 +169,20 @@ TEST_F(EvenlySpaced, UniformFlowGivesParallelLinesDsepApartWithTheFirstOnce) {
   // flow: for flow along +x that is above.
   EXPECT_NEAR(set.owned[1]->points[0].y, 5.4f, 1e-4f);
   long points = 0;
-  for (const auto& line : set.owned) points += static_cast<long>(line->points.size());
+  for (const auto& line : set.owned)
+    points += static_cast<long>(line->points.size());
   EXPECT_EQ(result.points, points);
   for (const Streamline* line : set.lines) {
     ASSERT_GT(line->points.size(), 1u);
-    for (const Point3& p : line->points) EXPECT_EQ(p.y, line->points[0].y);  // flow is along x
+    for (const Point3& p : line->points)
+      EXPECT_EQ(p.y, line->points[0].y); // flow is along x
   }
   // Rows are taken 0.4 apart from y = 5: the lines that reach across the box fill it.
   std::set<float> rows;
-  for (const Streamline* line : set.lines) rows.insert(std::round(line->points[0].y * 10.0f) / 10.0f);
-  for (float y = 0.2f; y < 9.9f; y += 0.4f) EXPECT_EQ(rows.count(std::round(y * 10.0f) / 10.0f), 1u) << y;
+  for (const Streamline* line : set.lines)
+    rows.insert(std::round(line->points[0].y * 10.0f) / 10.0f);
+  for (float y = 0.2f; y < 9.9f; y += 0.4f)
+    EXPECT_EQ(rows.count(std::round(y * 10.0f) / 10.0f), 1u) << y;
 }
 
 // Smallest distance between points of two different lines of the set.
@@ -209,7 +216,7 @@ TEST(EvenlySpacedRotation, ClosedLinesThatKeepDtestFromEachOtherWhereverTheBoxLi
   const Box boxes[] = {{0, 0, 20}, {-10, -10, 20}, {100.3f, -50.7f, 20}, {0, 0, 8}, {-3.3f, 7.1f, 8}};
   for (const Box& placed : boxes) {
     const float x0 = placed.x0, y0 = placed.y0, size = placed.size;
-    const int n = size > 10 ? 80 : 40;  // even: no vertex sits on the centre, so the first line has a direction
+    const int n = size > 10 ? 80 : 40; // even: no vertex sits on the centre, so the first line has a direction
     SCOPED_TRACE(testing::Message() << "box from " << x0 << ", " << y0 << " of size " << size);
     auto dataset = makeMemoryDataset(n, n, 1, rectilinear(n, n, x0, x0 + size, y0, y0 + size),
                                      [=](int, int i, int j, float& u, float& v, float& w) {
@@ -230,7 +237,8 @@ TEST(EvenlySpacedRotation, ClosedLinesThatKeepDtestFromEachOtherWhereverTheBoxLi
     int closed = 0;
     for (const Streamline* line : set.lines) {
       float radius = 0;
-      for (const Point3& r : line->points) radius = std::max(radius, std::hypot(r.x - cx, r.y - cy));
+      for (const Point3& r : line->points)
+        radius = std::max(radius, std::hypot(r.x - cx, r.y - cy));
       // A circle short enough for 100 steps closes: its two heads meet.
       if (2.0f * 3.14159265f * radius < 3.5f) {
         ++closed;
@@ -255,7 +263,8 @@ TEST_F(EvenlySpaced, StillCentreGivesOneSinglePointLineAndEnds) {
 TEST_F(EvenlySpaced, PlacementStopsAtThePointBound) {
   useField(41, 10, uniformVelocity(1, 0.3f));
   StreamlineSet set(dataset.get());
-  const PlacementResult result = placeEvenlySpaced(set, Point3{5, 5, 0}, 0.05f, 0.05f, kStreamlineStep, PlacementOptions{2000});
+  const PlacementResult result =
+      placeEvenlySpaced(set, Point3{5, 5, 0}, 0.05f, 0.05f, kStreamlineStep, PlacementOptions{2000});
   EXPECT_TRUE(result.reachedPointLimit);
   EXPECT_GE(result.points, 2000);
   EXPECT_LE(result.points, 2000 + 101);
@@ -273,7 +282,8 @@ TEST(EvenlySpacedSeedTest, BinnedTestPlacesTheSameLinesAsTheDirectOne) {
     const float xmin = -4.0f * fieldSeed, ymin = 2.5f * fieldSeed, width = 6 + fieldSeed, height = 5;
     // Odd seeds: a random field; even seeds: a smooth swirl with a random part.
     std::vector<float> field(2 * nx * ny);
-    for (float& value : field) value = unit(random);
+    for (float& value : field)
+      value = unit(random);
     auto velocity = [&](int, int i, int j, float& u, float& v, float& w) {
       const float smooth = fieldSeed % 2 == 0 ? 1.0f : 0.0f;
       u = field[2 * (j * nx + i)] + smooth * std::sin(0.5f * j);
@@ -307,7 +317,8 @@ TEST(EvenlySpacedSeedTest, BinnedTestPlacesTheSameLinesAsTheDirectOne) {
     ASSERT_EQ(directSet.lines.size(), binnedSet.lines.size());
     auto ownedIndex = [](const StreamlineSet& set, const Streamline* line) {
       for (std::size_t k = 0; k < set.owned.size(); ++k) {
-        if (set.owned[k].get() == line) return k;
+        if (set.owned[k].get() == line)
+          return k;
       }
       return set.owned.size();
     };
@@ -354,4 +365,4 @@ TEST(CheckSpacing, RefusesValuesThatCannotPlaceLines) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -32,8 +32,8 @@ struct ProgramRun {
 
 // Runs the program in `dir` without a display; standard output and error are captured.
 ProgramRun runTarnix(const TempDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path() + "' && env -u DISPLAY '" TARNIX_BINARY "' " + arguments +
-                              " >'" + dir.file("stdout.txt") + "' 2>'" + dir.file("stderr.txt") + "'";
+  const std::string command = "cd '" + dir.path() + "' && env -u DISPLAY '" TARNIX_BINARY "' " + arguments + " >'" +
+                              dir.file("stdout.txt") + "' 2>'" + dir.file("stderr.txt") + "'";
   ProgramRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -44,16 +44,18 @@ ProgramRun runTarnix(const TempDir& dir, const std::string& arguments) {
 
 std::string lastLine(const std::string& text) {
   std::string trimmed = text;
-  while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+  while (!trimmed.empty() && trimmed.back() == '\n')
+    trimmed.pop_back();
   return trimmed.substr(trimmed.rfind('\n') == std::string::npos ? 0 : trimmed.rfind('\n') + 1);
 }
 
 // (method, timestep) -> number of lines with two or more points, computed in this process.
 std::map<std::pair<long, long>, long> expectedCells(const TempDir& dir, const std::string& name,
-                                                     const std::vector<std::pair<std::string, std::string>>& sets) {
+                                                    const std::vector<std::pair<std::string, std::string>>& sets) {
   framework.restoreDefaults();
   std::string error;
-  for (const auto& [field, value] : sets) EXPECT_TRUE(setFrameworkField(framework, field, value, error)) << error;
+  for (const auto& [field, value] : sets)
+    EXPECT_TRUE(setFrameworkField(framework, field, value, error)) << error;
   ScopedWorkingDirectory cwd(dir.path());
   char path[kPathBufferSize];
   EXPECT_TRUE(formatDatasetPath(name.c_str(), path));
@@ -68,7 +70,8 @@ std::map<std::pair<long, long>, long> expectedCells(const TempDir& dir, const st
   for (const auto& [method, list] : lists) {
     for (std::size_t t = 0; t < list->size(); ++t) {
       for (const Streamline* line : (*list)[t]->lines) {
-        if (line->points.size() >= 2) ++cells[{method, static_cast<long>(t) + 1}];
+        if (line->points.size() >= 2)
+          ++cells[{method, static_cast<long>(t) + 1}];
       }
     }
   }
@@ -78,7 +81,8 @@ std::map<std::pair<long, long>, long> expectedCells(const TempDir& dir, const st
 
 std::map<std::pair<long, long>, long> cellsInFile(const VtkPolylines& vtk) {
   std::map<std::pair<long, long>, long> cells;
-  for (std::size_t c = 0; c < vtk.lines.size(); ++c) ++cells[{vtk.cellArrays.at("method")[c], vtk.cellArrays.at("timestep")[c]}];
+  for (std::size_t c = 0; c < vtk.lines.size(); ++c)
+    ++cells[{vtk.cellArrays.at("method")[c], vtk.cellArrays.at("timestep")[c]}];
   return cells;
 }
 
@@ -101,7 +105,8 @@ TEST_F(ExportE2E, WritesTheStreamlinesOfEveryStepAndMethod) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string arguments = "--load rotation --export-streamlines out.vtk";
-    for (const auto& [field, value] : c.sets) arguments += " --set " + field + "=" + value;
+    for (const auto& [field, value] : c.sets)
+      arguments += " --set " + field + "=" + value;
     const ProgramRun run = runTarnix(dir, arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("written to 'out.vtk'"), std::string::npos) << run.out;
@@ -122,7 +127,7 @@ TEST_F(ExportE2E, WritesTheStreamlinesOfEveryStepAndMethod) {
         ASSERT_LT(vtk.cellArrays["line"][k - 1], vtk.cellArrays["line"][k]);
       }
     }
-    EXPECT_NE(cells, previous);  // the --set reached the computation
+    EXPECT_NE(cells, previous); // the --set reached the computation
     previous = cells;
   }
 }
@@ -197,7 +202,8 @@ TEST_F(ExportE2E, OpensInTheVtkReader) {
   ASSERT_EQ(std::system(command.c_str()), 0) << readWholeFile(dir.file("py.txt"));
   long evenly = 0, lastLineIndex = 0;
   for (std::size_t c = 0; c < ours.lines.size(); ++c) {
-    if (ours.cellArrays["method"][c] == 30) ++evenly;
+    if (ours.cellArrays["method"][c] == 30)
+      ++evenly;
     lastLineIndex = std::max(lastLineIndex, ours.cellArrays["line"][c]);
   }
   const std::string expected = std::to_string(ours.points.size()) + " " + std::to_string(ours.lines.size()) + " " +
@@ -206,4 +212,4 @@ TEST_F(ExportE2E, OpensInTheVtkReader) {
   EXPECT_EQ(readWholeFile(dir.file("py.txt")), expected);
 }
 
-}  // namespace
+} // namespace

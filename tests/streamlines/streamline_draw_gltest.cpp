@@ -34,7 +34,8 @@ protected:
     glutInitWindowSize(kSize, kSize);
     window = glutCreateWindow("streamlines");
     glutDisplayFunc([] {});
-    for (int k = 0; k < 5; ++k) glutMainLoopEvent();
+    for (int k = 0; k < 5; ++k)
+      glutMainLoopEvent();
   }
   static void TearDownTestSuite() { glutDestroyWindow(window); }
 
@@ -65,7 +66,8 @@ protected:
   // A horizontal line of n points from x0, `spacing` apart, at height y (pixel row 100 + 10 y).
   Streamline& addLine(StreamlineSet& set, int n, float x0, float spacing, float y) {
     Streamline* line = set.newLine();
-    for (int k = 0; k < n; ++k) line->points.push_back(Point3{x0 + spacing * k, y, 0});
+    for (int k = 0; k < n; ++k)
+      line->points.push_back(Point3{x0 + spacing * k, y, 0});
     set.lines.push_back(line);
     return *line;
   }
@@ -91,7 +93,8 @@ protected:
     int lit = 0;
     for (int row = 0; row < kSize; ++row) {
       const Pixel p = at(column, row);
-      if (p.r > level || p.g > level || p.b > level) ++lit;
+      if (p.r > level || p.g > level || p.b > level)
+        ++lit;
     }
     return lit;
   }
@@ -101,8 +104,10 @@ protected:
 };
 
 // Pixel column of data x.
-int columnOf(float x) { return static_cast<int>(std::floor(100.0f + 10.0f * x)); }
-constexpr int kRow = 100;  // lines at y = 0.05 run through the middle of pixel row 100
+int columnOf(float x) {
+  return static_cast<int>(std::floor(100.0f + 10.0f * x));
+}
+constexpr int kRow = 100; // lines at y = 0.05 run through the middle of pixel row 100
 
 void expectPixel(const Pixel& p, int r, int g, int b, int tolerance = 3) {
   EXPECT_NEAR(p.r, r, tolerance);
@@ -134,8 +139,9 @@ TEST_F(StreamlineDraw, EulerAndRungeKuttaLinesAreOpaqueWhiteWhateverTheStyle) {
     framework.streamlineColor[1] = framework.streamlineColor[2] = 0;
     framework.streamlineAlpha = 0.2f;
     draw(0.25f);
-    for (float x : {-4.0f, 0.0f, 4.0f}) expectPixel(at(columnOf(x), kRow), 255, 255, 255);
-    expectPixel(at(columnOf(0), kRow + 5), 64, 64, 64);  // beside the line: the background
+    for (float x : {-4.0f, 0.0f, 4.0f})
+      expectPixel(at(columnOf(x), kRow), 255, 255, 255);
+    expectPixel(at(columnOf(0), kRow + 5), 64, 64, 64); // beside the line: the background
     EXPECT_EQ(thickness(columnOf(0), 100), 1);
     expectWhiteOpaqueStateAfterwards();
     // No set for time step 2: nothing drawn.
@@ -153,7 +159,7 @@ TEST_F(StreamlineDraw, EulerAndRungeKuttaLinesAreOpaqueWhiteWhateverTheStyle) {
 TEST_F(StreamlineDraw, NormalLinesAddTheChosenColourTimesAlpha) {
   StreamlineSet& set = setFor(30);
   addLine(set, 3, -5, 5, 0.05f);
-  addLine(set, 1, 0, 1, 3.05f);  // a single point is not drawn
+  addLine(set, 1, 0, 1, 3.05f); // a single point is not drawn
   framework.streamlineStyle = kStyleNormalLines;
   framework.streamlineColor[0] = 1;
   framework.streamlineColor[1] = framework.streamlineColor[2] = 0;
@@ -162,15 +168,16 @@ TEST_F(StreamlineDraw, NormalLinesAddTheChosenColourTimesAlpha) {
     Pixel expected;
   };
   const Case cases[] = {
-      {1.0f, 0.0f, {255, 0, 0}},     // pure red over black
-      {1.0f, 0.25f, {255, 64, 64}},  // lighter over a background: added, not replacing
-      {0.5f, 0.25f, {192, 64, 64}},  // half of the red added
+      {1.0f, 0.0f, {255, 0, 0}},    // pure red over black
+      {1.0f, 0.25f, {255, 64, 64}}, // lighter over a background: added, not replacing
+      {0.5f, 0.25f, {192, 64, 64}}, // half of the red added
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alpha);
     framework.streamlineAlpha = c.alpha;
     draw(c.background);
-    for (float x : {-4.5f, 0.0f, 4.5f}) expectPixel(at(columnOf(x), kRow), c.expected.r, c.expected.g, c.expected.b);
+    for (float x : {-4.5f, 0.0f, 4.5f})
+      expectPixel(at(columnOf(x), kRow), c.expected.r, c.expected.g, c.expected.b);
     const int bg = static_cast<int>(std::lround(c.background * 255));
     expectPixel(at(columnOf(0), 130), bg, bg, bg);
     expectWhiteOpaqueStateAfterwards();
@@ -221,13 +228,13 @@ TEST_F(StreamlineDraw, TaperingDrawsEachSegmentAsWideAsItsWidthAndFades) {
   // Segments of 6 units: 1 and 2 at widths 5 and 1; segment 3 has width 0 and keeps 1.
   Streamline& line = addLine(set, 4, -9, 6, 0.05f);
   line.widths = {5.0f, 1.0f, 0.0f};
-  Streamline& second = addLine(set, 2, -3, 6, 5.05f);  // first width 0: the width in force stays
+  Streamline& second = addLine(set, 2, -3, 6, 5.05f); // first width 0: the width in force stays
   second.widths = {0.0f};
   framework.streamlineStyle = kStyleTapering;
   framework.streamlineAlpha = 0.25f;
   draw(0.0f);
   EXPECT_EQ(thickness(columnOf(-6)), 5);
-  EXPECT_EQ(thickness(columnOf(0)), 1 + 1);  // segment 2 and the second line above it
+  EXPECT_EQ(thickness(columnOf(0)), 1 + 1); // segment 2 and the second line above it
   EXPECT_EQ(thickness(columnOf(6)), 1);
   // Full white at a segment's start, a quarter at its end.
   EXPECT_GT(at(columnOf(-8.8f), kRow).r, 240);
@@ -238,7 +245,7 @@ TEST_F(StreamlineDraw, TaperingDrawsEachSegmentAsWideAsItsWidthAndFades) {
 
 TEST_F(StreamlineDraw, GlyphMappingRepeatsAWedgeOfWidthsOneToSeven) {
   StreamlineSet& set = setFor(30);
-  addLine(set, 10, -9, 2, 0.05f);  // 9 segments of 2 units
+  addLine(set, 10, -9, 2, 0.05f); // 9 segments of 2 units
   framework.streamlineStyle = kStyleGlyphMapping;
   framework.streamlineAlpha = 1.0f;
   draw(0.0f);
@@ -268,4 +275,4 @@ TEST_F(StreamlineDraw, CallerStateComesBack) {
   expectWhiteOpaqueStateAfterwards();
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,7 @@ TEST(Tracer, UniformFlowGivesTheExactEulerPoints) {
   EXPECT_EQ(traceEuler(set, Point3{1, 5, 0}, kStreamlineStep), LineEnd::StepLimit);
   ASSERT_EQ(set.lines.size(), 1u);
   const auto& points = set.lines[0]->points;
-  ASSERT_EQ(points.size(), 100u);  // the seed and 99 steps; the 100th step is dropped
+  ASSERT_EQ(points.size(), 100u); // the seed and 99 steps; the 100th step is dropped
   for (int k = 0; k < 100; ++k) {
     SCOPED_TRACE(k);
     EXPECT_NEAR(points[k].x, 1.0f + 0.04f * k, 1e-4f);
@@ -52,11 +52,8 @@ TEST(Tracer, LineLeavingTheBoxKeepsOnlyInsidePoints) {
     Point3 seed;
   };
   const Case cases[] = {
-      {"right", 1, 0, {9.3f, 5, 0}},
-      {"left", -1, 0, {0.5f, 5, 0}},
-      {"up", 0, 1, {5, 9.5f, 0}},
-      {"down", 0, -1, {5, 0.7f, 0}},
-      {"diagonal", 1, 1, {9.5f, 9.1f, 0}},
+      {"right", 1, 0, {9.3f, 5, 0}}, {"left", -1, 0, {0.5f, 5, 0}},       {"up", 0, 1, {5, 9.5f, 0}},
+      {"down", 0, -1, {5, 0.7f, 0}}, {"diagonal", 1, 1, {9.5f, 9.1f, 0}},
   };
   for (const Case& c : cases) {
     auto dataset = unitSquareField(uniformVelocity(c.u, c.v));
@@ -96,7 +93,8 @@ TEST(Tracer, StagnationEndsTheLineAndKeepsItsLastPoint) {
     EXPECT_EQ(method.trace(set, Point3{1, 5, 0}, kStreamlineStep, nullptr), LineEnd::Stagnation);
     const auto& points = set.lines.at(0)->points;
     ASSERT_GE(points.size(), 2u);
-    for (const Point3& p : points) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    for (const Point3& p : points)
+      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
     EXPECT_GT(points.back().x, 4.46f);
     EXPECT_LE(points.back().x, 4.5f + kStreamlineStep);
   }
@@ -126,7 +124,7 @@ TEST(Tracer, SeedsThatCannotStartGiveEmptyLines) {
       SCOPED_TRACE(std::string(c.name) + " " + method.name);
       StreamlineSet set(dataset.get());
       EXPECT_EQ(method.trace(set, c.seed, kStreamlineStep, nullptr), c.end);
-      ASSERT_EQ(set.lines.size(), 1u);  // appended all the same
+      ASSERT_EQ(set.lines.size(), 1u); // appended all the same
       EXPECT_TRUE(set.lines[0]->points.empty());
     }
   }
@@ -156,21 +154,22 @@ TEST(Tracer, EarlierLinesOfTheSameSetAreObstacles) {
 
 TEST(Tracer, RungeKuttaFollowsSolidBodyRotationWithSmallDrift) {
   const int n = 201;
-  auto dataset = makeMemoryDataset(n, n, 1, rectilinear(n, n, 0, 10, 0, 10), [](int, int i, int j, float& u,
-                                                                               float& v, float& w) {
-    const float x = 10.0f * i / (n - 1) - 5.0f;
-    const float y = 10.0f * j / (n - 1) - 5.0f;
-    u = -y;
-    v = x;
-    w = 0;
-  });
+  auto dataset =
+      makeMemoryDataset(n, n, 1, rectilinear(n, n, 0, 10, 0, 10), [](int, int i, int j, float& u, float& v, float& w) {
+        const float x = 10.0f * i / (n - 1) - 5.0f;
+        const float y = 10.0f * j / (n - 1) - 5.0f;
+        u = -y;
+        v = x;
+        w = 0;
+      });
   dataset->selectTimeStep(0);
   StreamlineSet set(dataset.get());
   EXPECT_EQ(traceRungeKutta(set, Point3{8, 5, 0}, kStreamlineStep), LineEnd::StepLimit);
   const auto& points = set.lines.at(0)->points;
   ASSERT_EQ(points.size(), 100u);
   float drift = 0;
-  for (const Point3& p : points) drift = std::max(drift, std::fabs(std::hypot(p.x - 5, p.y - 5) - 3.0f));
+  for (const Point3& p : points)
+    drift = std::max(drift, std::fabs(std::hypot(p.x - 5, p.y - 5) - 3.0f));
   EXPECT_LT(drift, 0.02f);
   // Counter-clockwise: the line turns up from (8, 5) and sweeps about 4 / 3 radians.
   EXPECT_GT(points[10].y, 5.3f);
@@ -189,8 +188,10 @@ TEST(Tracer, BinnedProximityTestGivesTheSameLinesAsTheDirectOne) {
     const float xmin = -3.7f + fieldSeed, ymin = 1.3f - fieldSeed;
     const float width = 2.0f + fieldSeed, height = 1.5f + 0.5f * fieldSeed;
     std::vector<float> field(3 * nx * ny);
-    for (float& value : field) value = unit(random);
-    for (int k = 0; k < nx * ny; k += 7) field[3 * k] = field[3 * k + 1] = 0.0f;  // a few still vertices
+    for (float& value : field)
+      value = unit(random);
+    for (int k = 0; k < nx * ny; k += 7)
+      field[3 * k] = field[3 * k + 1] = 0.0f; // a few still vertices
     auto velocity = [&](int, int i, int j, float& u, float& v, float& w) {
       u = field[3 * (j * nx + i)];
       v = field[3 * (j * nx + i) + 1];
@@ -203,7 +204,8 @@ TEST(Tracer, BinnedProximityTestGivesTheSameLinesAsTheDirectOne) {
     binned->selectTimeStep(0);
     std::vector<Point3> seeds;
     std::uniform_real_distribution<float> sx(xmin - 0.2f, xmin + width + 0.2f), sy(ymin - 0.2f, ymin + height + 0.2f);
-    for (int k = 0; k < 300; ++k) seeds.push_back(Point3{sx(random), sy(random), 0.0f});
+    for (int k = 0; k < 300; ++k)
+      seeds.push_back(Point3{sx(random), sy(random), 0.0f});
 
     for (const Method& method : kMethods) {
       SCOPED_TRACE(method.name);
@@ -215,7 +217,8 @@ TEST(Tracer, BinnedProximityTestGivesTheSameLinesAsTheDirectOne) {
         const LineEnd a = method.trace(directSet, seed, kStreamlineStep, nullptr);
         const LineEnd b = method.trace(binnedSet, seed, kStreamlineStep, &bins);
         ASSERT_EQ(a, b);
-        if (a == LineEnd::NearOtherLine) ++metOtherLine;
+        if (a == LineEnd::NearOtherLine)
+          ++metOtherLine;
       }
       EXPECT_GT(metOtherLine, 50);
       ASSERT_EQ(directSet.lines.size(), binnedSet.lines.size());
@@ -234,10 +237,13 @@ TEST(Tracer, BinnedProximityTestGivesTheSameLinesAsTheDirectOne) {
 TEST(DomainBox, ComesFromTheFirstRowAndColumnOfTheGrid) {
   // A sheared grid: the box is spanned by vertex (0, 0), the end of the first row and the end
   // of the first column, not by the hull.
-  auto dataset = makeMemoryDataset(5, 4, 1, [](int i, int j, float& x, float& y) {
-    x = 1.0f + i + 0.5f * j;
-    y = -2.0f + 2.0f * j + 0.25f * i;
-  }, uniformVelocity(1, 0));
+  auto dataset = makeMemoryDataset(
+      5, 4, 1,
+      [](int i, int j, float& x, float& y) {
+        x = 1.0f + i + 0.5f * j;
+        y = -2.0f + 2.0f * j + 0.25f * i;
+      },
+      uniformVelocity(1, 0));
   const DomainBox box = domainBox(dataset->grid);
   EXPECT_EQ(box.xmin, 1.0f);
   EXPECT_EQ(box.ymin, -2.0f);
@@ -276,20 +282,17 @@ TEST(UnitVelocity, NormalisesAndHasNoDirectionAtRestOrForBadValues) {
     Point3 expected;
   };
   const Case cases[] = {
-      {"plane", 3, 4, 0, {0.6f, 0.8f, 0}},
-      {"with z", 0, 3, 4, {0, 0.6f, 0.8f}},
-      {"rest", 0, 0, 0, {0, 0, 0}},
-      {"NaN", nan, 1, 0, {0, 0, 0}},
-      {"infinite", inf, 0, 0, {0, 0, 0}},
+      {"plane", 3, 4, 0, {0.6f, 0.8f, 0}}, {"with z", 0, 3, 4, {0, 0.6f, 0.8f}}, {"rest", 0, 0, 0, {0, 0, 0}},
+      {"NaN", nan, 1, 0, {0, 0, 0}},       {"infinite", inf, 0, 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto dataset = makeMemoryDataset(3, 3, 1, rectilinear(3, 3, 0, 2, 0, 2), [&](int, int, int, float& u,
-                                                                                   float& v, float& w) {
-      u = c.u;
-      v = c.v;
-      w = c.w;
-    });
+    auto dataset =
+        makeMemoryDataset(3, 3, 1, rectilinear(3, 3, 0, 2, 0, 2), [&](int, int, int, float& u, float& v, float& w) {
+          u = c.u;
+          v = c.v;
+          w = c.w;
+        });
     dataset->selectTimeStep(0);
     const Point3 u = unitVelocity(*dataset, 1.2f, 0.9f);
     EXPECT_FLOAT_EQ(u.x, c.expected.x);
@@ -300,4 +303,4 @@ TEST(UnitVelocity, NormalisesAndHasNoDirectionAtRestOrForBadValues) {
   EXPECT_TRUE(isZero(unitVelocity(empty, 0, 0)));
 }
 
-}  // namespace
+} // namespace

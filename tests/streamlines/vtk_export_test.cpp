@@ -14,14 +14,16 @@ namespace {
 // A line of n points starting at (x, y) going right.
 void addLine(StreamlineSet& set, int n, float x, float y) {
   Streamline* line = set.newLine();
-  for (int k = 0; k < n; ++k) line->points.push_back(Point3{x + 0.04f * k, y, 0.25f});
+  for (int k = 0; k < n; ++k)
+    line->points.push_back(Point3{x + 0.04f * k, y, 0.25f});
   set.lines.push_back(line);
 }
 
 std::unique_ptr<StreamlineSet> makeSet(std::initializer_list<int> sizes, float y) {
   auto set = std::make_unique<StreamlineSet>(nullptr);
   float x = 1.0f;
-  for (int n : sizes) addLine(*set, n, x++, y);
+  for (int n : sizes)
+    addLine(*set, n, x++, y);
   return set;
 }
 
@@ -62,7 +64,7 @@ TEST(VtkExport, WritesEveryLineOfTwoOrMorePointsInSetOrderWithItsArrays) {
     for (std::size_t k = 0; k < points.size(); ++k) {
       EXPECT_EQ(vtk.lines[c][k], next++);
       const Point3& p = vtk.points[vtk.lines[c][k]];
-      EXPECT_EQ(p.x, points[k].x);  // written with enough digits to read back exactly
+      EXPECT_EQ(p.x, points[k].x); // written with enough digits to read back exactly
       EXPECT_EQ(p.y, points[k].y);
       EXPECT_EQ(p.z, points[k].z);
     }
@@ -107,8 +109,9 @@ TEST(VtkExport, FailedWriteIsReported) {
   StreamlineStore store;
   store.eulerSets.push_back(makeSet({100, 100, 100}, 1.0f));
   bool written = writeStreamlinesVtk(store, "x", full);
-  if (std::fclose(full) != 0) written = false;
+  if (std::fclose(full) != 0)
+    written = false;
   EXPECT_FALSE(written);
 }
 
-}  // namespace
+} // namespace

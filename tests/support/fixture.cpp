@@ -12,7 +12,8 @@
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnix-test-XXXXXX").string();
   char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("cannot create a temporary directory");
+  if (made == nullptr)
+    throw std::runtime_error("cannot create a temporary directory");
   path_ = made;
 }
 
@@ -31,11 +32,15 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-void FrameworkTest::SetUp() { framework.restoreDefaults(); }
-void FrameworkTest::TearDown() { framework.restoreDefaults(); }
+void FrameworkTest::SetUp() {
+  framework.restoreDefaults();
+}
+void FrameworkTest::TearDown() {
+  framework.restoreDefaults();
+}
 
 DatasetLayout writeUniformFlow(const std::string& dir, int nx, int ny, float width, float height, float u, float v,
-                             int steps, const std::string& base) {
+                               int steps, const std::string& base) {
   DatasetLayout layout;
   layout.dir = dir;
   layout.base = base;

@@ -42,7 +42,7 @@ protected:
 //  uniformFlow: nx x ny vertices on 0..width x 0..height, velocity (u, v, 0) everywhere,
 //  pressure = x, temperature = y.
 DatasetLayout writeUniformFlow(const std::string& dir, int nx, int ny, float width, float height, float u, float v,
-                             int steps = 1, const std::string& base = "data");
+                               int steps = 1, const std::string& base = "data");
 
 // Solid-body rotation about the centre of 0..size x 0..size: velocity (-(y - c), x - c, 0).
 DatasetLayout writeRotation(const std::string& dir, int n, float size, int steps = 1, const std::string& base = "data");

@@ -59,12 +59,11 @@ inline std::unique_ptr<Dataset> buildMemoryDataset(int nx, int ny, int steps, co
 // Velocity from `velocity`; the two scalars are the vertex's x and y.
 inline std::unique_ptr<Dataset> makeMemoryDataset(int nx, int ny, int steps, const VertexPosition& position,
                                                   const VertexVelocity& velocity) {
-  return buildMemoryDataset(nx, ny, steps, position,
-                            [&velocity](int t, int i, int j, const float* p, float* r) {
-                              velocity(t, i, j, r[0], r[1], r[2]);
-                              r[3] = p[0];
-                              r[4] = p[1];
-                            });
+  return buildMemoryDataset(nx, ny, steps, position, [&velocity](int t, int i, int j, const float* p, float* r) {
+    velocity(t, i, j, r[0], r[1], r[2]);
+    r[3] = p[0];
+    r[4] = p[1];
+  });
 }
 
 // Vertices evenly spread over xmin..xmax by ymin..ymax.
