@@ -1,0 +1,38 @@
+// libFuzzer target: an arrow glyph file of any bytes.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "colormap/arrow_bitmap.h"
+#include "framework/framework.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/tarnix-fuzz-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0)
+      close(fd);
+    return std::string(pattern);
+  }();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr)
+    return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  LogView* none = nullptr;
+  framework.controlPanel = none;
+  framework.logText.clear();
+  int width = 0, height = 0;
+  auto image = readArrowBitmap(framework, width, height, path.c_str());
+  if (image) {
+    // Touch the last pixel of an accepted image: it must lie inside the allocation.
+    volatile unsigned char last = image[4 * static_cast<std::size_t>(width) * height - 1];
+    (void)last;
+  }
+  return 0;
+}
