@@ -7,6 +7,7 @@
 #include "colormap/shader_program.h"
 #include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
+#include "dataset/domain_box.h"
 #include "framework/arrow_plot.h"
 #include "framework/bounded_format.h"
 #include "framework/framework.h"
@@ -26,38 +27,16 @@ bool timersStarted = false;
 bool perFrameAnimation = false;
 long framesInPerFrameMode = 0;
 
-// The box spanned by grid vertices (0, 0), (dimX - 1, 0) and (0, dimY - 1), with signed extents.
-struct DomainBox {
-  float x0 = 0.0f;
-  float y0 = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
-  float cx = 0.0f;
-  float cy = 0.0f;
-};
-
 // Whether there is a time step to show: a dataset with vertices and at least one stored step.
 bool hasTimeStepToShow() {
   const Dataset* dataset = framework.dataset.get();
   return dataset != nullptr && dataset->grid.hasVertices() && framework.timeStepCount > 0;
 }
 
-DomainBox domainBox(const Grid& grid) {
-  DomainBox box;
-  const float* origin = grid.vertex(grid.vertexIndex(0, 0));
-  box.x0 = origin[0];
-  box.y0 = origin[1];
-  box.width = grid.vertex(grid.vertexIndex(grid.dimX() - 1, 0))[0] - box.x0;
-  box.height = grid.vertex(grid.vertexIndex(0, grid.dimY() - 1))[1] - box.y0;
-  box.cx = box.x0 + box.width * 0.5f;
-  box.cy = box.y0 + box.height * 0.5f;
-  return box;
-}
-
 // Twice the whole part of the larger extent. A domain smaller than one unit would put the eye on
 // the plane itself (a degenerate view); it is seen from a height of 2 instead.
 float cameraHeight(const DomainBox& box) {
-  float larger = std::fmax(std::fabs(box.width), std::fabs(box.height));
+  float larger = std::fmax(std::fabs(box.width()), std::fabs(box.height()));
   float height = 2.0f * std::trunc(larger);
   return height >= 2.0f ? height : 2.0f;
 }
@@ -167,15 +146,15 @@ void drawFrame() {
   if (shader != nullptr)
     glUseProgramObjectARB(shader->program);
   if (shown && framework.showBackground)
-    drawBackground(framework.dataset->grid, box.cx, box.cy, alphaEdited);
+    drawBackground(framework.dataset->grid, box.centerX(), box.centerY(), alphaEdited);
   if (shown && framework.showArrows)
-    drawArrowPlot(box.x0, box.y0, box.width, box.height, box.cx, box.cy);
+    drawArrowPlot(box.xmin, box.ymin, box.width(), box.height(), box.centerX(), box.centerY());
   glPopMatrix();
   if (shader != nullptr)
     glUseProgramObjectARB(0);
 
   if (shown && framework.showStreamlines)
-    drawStreamlines(framework.currentTimeStep, box.cx, box.cy);
+    drawStreamlines(framework.currentTimeStep, box.centerX(), box.centerY());
   if (framework.showFps)
     drawFrameRateText();
   drawTransferFunctionBars();

@@ -4,20 +4,6 @@
 
 #include "dataset/dataset.h"
 
-DomainBox domainBox(const Grid& grid) {
-  DomainBox box;
-  if (!grid.hasVertices())
-    return box;
-  const float* origin = grid.vertex(grid.vertexIndex(0, 0));
-  const float* lastInRow = grid.vertex(grid.vertexIndex(grid.dimX() - 1, 0));
-  const float* lastInColumn = grid.vertex(grid.vertexIndex(0, grid.dimY() - 1));
-  box.xmin = origin[0];
-  box.ymin = origin[1];
-  box.xmax = lastInRow[0];
-  box.ymax = lastInColumn[1];
-  return box;
-}
-
 void computeSeedPoints(Grid& grid, const DomainBox& box, int n, std::vector<Point3>& seeds) {
   seeds.clear();
   if (n <= 0 || !grid.hasVertices())

@@ -2,32 +2,11 @@
 
 #include <vector>
 
+#include "dataset/domain_box.h"
 #include "framework/point3.h"
 
 struct Dataset;
 struct Grid;
-
-// The box the streamline methods work in, in world units: spanned by grid vertex (0, 0), the
-// last vertex of the first row and the last vertex of the first column. For a curvilinear grid
-// this is not the hull of all vertices.
-struct DomainBox {
-  float xmin = 0.0f;
-  float xmax = 0.0f;
-  float ymin = 0.0f;
-  float ymax = 0.0f;
-
-  float width() const { return xmax - xmin; }
-  float height() const { return ymax - ymin; }
-  float centerX() const { return xmin + 0.5f * (xmax - xmin); }
-  float centerY() const { return ymin + 0.5f * (ymax - ymin); }
-  // Inside or on the border; false for a NaN coordinate.
-  bool containsClosed(float x, float y) const { return xmin <= x && x <= xmax && ymin <= y && y <= ymax; }
-  // Strictly inside; false for a NaN coordinate.
-  bool containsOpen(float x, float y) const { return xmin < x && x < xmax && ymin < y && y < ymax; }
-};
-
-// The domain box of a grid; all zero for a grid without vertices.
-DomainBox domainBox(const Grid& grid);
 
 // Fills `seeds` with n x n grid vertices, row by row: the vertices nearest to the lattice
 // xmin + j * dx, ymin + i * dy (dx = width / n, dy = height / n, grown by float addition).
