@@ -60,6 +60,34 @@ void uploadBackground(unsigned int& slot, int texelsPerRow, int rows, const floa
     shader->setSampler("background", 0);
 }
 
+} // namespace
+
+bool backgroundSizeAccepted(long long width, long long height) {
+  GLint maxTextureSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  std::string reason;
+  if (backgroundSizeFits(width, height, maxTextureSize, reason))
+    return true;
+  framework.log(("Background textures not built: " + reason).c_str());
+  return false;
+}
+
+void releaseBackgrounds(int t) {
+  if (t < 0 || t >= kMaxTimeSteps)
+    return;
+  releaseSlot(framework.pressureTextures[t]);
+  releaseSlot(framework.temperatureTextures[t]);
+}
+
+void uploadBackgrounds(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature) {
+  if (t < 0 || t >= kMaxTimeSteps)
+    return;
+  uploadBackground(framework.temperatureTextures[t], texelsPerRow, rows, temperature);
+  uploadBackground(framework.pressureTextures[t], texelsPerRow, rows, pressure);
+}
+
+namespace {
+
 bool usableTimeStep(int t) {
   Dataset* dataset = framework.dataset.get();
   return dataset != nullptr && dataset->grid.hasVertices() && t >= 0 && t < kMaxTimeSteps;

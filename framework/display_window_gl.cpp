@@ -19,7 +19,7 @@
 #include "framework/framework.h"
 #include "framework/progress.h"
 #include "framework/render.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/step_loading.h"
 
 namespace {
 
@@ -42,7 +42,14 @@ void idleCallback() {
 void reshapeCallback(int width, int height) {
   reshape(width, height);
 }
+constexpr unsigned char kEscape = 27;
+
 void keyboardCallback(unsigned char key, int, int) {
+  // Escape stops the time steps being computed; otherwise it is an ordinary key.
+  if (key == kEscape && stepWorkRunning()) {
+    cancelStepWork();
+    return;
+  }
   onKeyboard(key);
 }
 void mouseCallback(int button, int state, int x, int y) {
@@ -165,24 +172,10 @@ void recompute() {
     framework.currentTimeStep = 1;
   }
 
-  bool built = true;
-  for (int i = 0; i < framework.timeStepCount; ++i) {
-    if (built) {
-      built = framework.equidistantGrid ? buildEquidistantBackground(i) : buildResampledBackground(i);
-    }
-    if (!built) {
-      // The size is the same for every step: none gets a texture, and none keeps an older one.
-      for (unsigned int* slot : {&framework.pressureTextures[i], &framework.temperatureTextures[i]}) {
-        if (*slot != 0)
-          glDeleteTextures(1, slot);
-        *slot = 0;
-      }
-    }
-    reportProgress("Building background textures", i + 1, framework.timeStepCount);
-  }
-
-  computeStreamlines();
-  framework.log("Streamlines calculated!");
+  // The steps are computed on the workers; the display shows the current one as soon as it is
+  // there, and the others as they follow.
+  startStepWork(true);
+  waitForTimeStep(framework.currentTimeStep);
   glShadeModel(GL_SMOOTH);
   buildColorTexture();
   opaqueAlphaTexture();

@@ -159,6 +159,7 @@ std::vector<ControlDef> buildTable() {
       trackbar(1072, {271, 266, 118, 13}, &F::streamlineAlpha, true, 100, "100"),
       label("Properties for evenly spaced Streamlines:", {274, 249, 139, 11}),
       progress,
+      button(1073, "Cancel", {390, 345, 50, 15}, E::Cancel),
   };
 }
 

@@ -37,6 +37,7 @@ enum class Effect {
   Apply,
   Calculate,
   ChooseColor,
+  Cancel, // stops the time steps being computed (shown only while they are)
 };
 
 // Which display limit bounds a SetCount field.

@@ -88,7 +88,10 @@ void drawStreamlines(int currentTimeStep, float cx, float cy) {
   }
   if (sets == nullptr || currentTimeStep < 1 || static_cast<std::size_t>(currentTimeStep) > sets->size())
     return;
-  const StreamlineSet& set = *(*sets)[currentTimeStep - 1];
+  const StreamlineSet* stepSet = (*sets)[currentTimeStep - 1].get();
+  if (stepSet == nullptr)
+    return; // the step is still being computed, or its computation was cancelled
+  const StreamlineSet& set = *stepSet;
 
   // Blending, line width, enables and shading come back as the caller had them.
   glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LINE_BIT | GL_LIGHTING_BIT);
