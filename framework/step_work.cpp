@@ -4,8 +4,9 @@
 #include "dataset/dataset.h"
 #include "streamlines/compute_streamlines.h"
 
-StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& locator, const StepPlan& plan, int t,
+StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLocator, const StepPlan& plan, int t,
                            const std::atomic<bool>& cancel) {
+  const VertexLocator* locator = plan.directSearch ? &directLocator : nullptr;
   StepResult result;
   result.step = t;
   if (plan.backgrounds) {
@@ -19,14 +20,14 @@ StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& locator,
     result.rows = outer;
     result.texelsPerRow = inner;
     if (resampled) {
-      fillResampledBackground(dataset, t, outer, inner, result.pressure.data(), result.temperature.data(), &locator,
+      fillResampledBackground(dataset, t, outer, inner, result.pressure.data(), result.temperature.data(), locator,
                               &cancel);
     } else {
       fillEquidistantBackground(dataset, t, result.pressure.data(), result.temperature.data());
     }
   }
   if (plan.streamlines && !cancel.load(std::memory_order_relaxed)) {
-    StepStreamlines sets = computeStepStreamlines(dataset, &locator, plan.start.seeds, plan.start.placeEvenly,
+    StepStreamlines sets = computeStepStreamlines(dataset, locator, plan.start.seeds, plan.start.placeEvenly,
                                                   plan.start.centre, plan.dtest, plan.dsep, t, &cancel);
     result.euler = std::move(sets.euler);
     result.rungeKutta = std::move(sets.rungeKutta);

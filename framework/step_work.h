@@ -26,6 +26,7 @@ struct StepPlan {
   StreamlineStart start;    // seeds, and whether and where the evenly spaced placement starts
   float dtest = 0.5f;
   float dsep = 0.6f;
+  bool directSearch = true; // false: every nearest-vertex search walks (for comparisons)
 };
 
 // One time step's results, published by the display's thread.
