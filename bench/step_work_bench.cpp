@@ -80,11 +80,7 @@ void BM_AllSteps(benchmark::State& state) {
   state.counters["threads"] = threads;
   state.counters["steps"] = dataset.storedSteps();
 }
-BENCHMARK(BM_AllSteps)
-    ->ArgsProduct({{0, 1}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_AllSteps)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_NearestVertex(benchmark::State& state) {
   const Grid& grid = doubleGyre(static_cast<int>(state.range(0))).grid;

@@ -26,6 +26,9 @@ struct StreamlineSet {
   int gridColumns = kGridColumns;
   int gridRows = kGridRows;
   std::vector<std::unique_ptr<Streamline>> owned; // every line traced for this set
+  // What the renderer derives from the lines and keeps with them (built on the display's thread
+  // once the set is published; released with the set).
+  mutable std::shared_ptr<void> drawCache;
 
   // A set of the dataset's current time step, sampled by the walk.
   explicit StreamlineSet(Dataset* dataset) : flow(dataset != nullptr ? StepFlow::current(*dataset) : StepFlow()) {}

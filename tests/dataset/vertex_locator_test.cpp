@@ -48,24 +48,26 @@ std::vector<GridCase> gridCases() {
     };
   };
   cases.push_back({"regular 60 x 40", makeGrid(60, 40, false, even(0, 20, 60, 0, 10, 40)), true});
-  cases.push_back({"regular, integer lattice (many exact ties)", makeGrid(17, 11, false, even(0, 16, 17, 0, 10, 11)),
-                   true});
+  cases.push_back(
+      {"regular, integer lattice (many exact ties)", makeGrid(17, 11, false, even(0, 16, 17, 0, 10, 11)), true});
   cases.push_back({"flipped 30 x 50", makeGrid(30, 50, true, even(-3, 7, 30, 2, 4, 50)), true});
   cases.push_back({"coordinates decreasing", makeGrid(25, 20, false, even(10, 0, 25, 5, -5, 20)), true});
-  cases.push_back({"uneven spacing", makeGrid(40, 30, false,
-                                              [](int i, int j, float& x, float& y) {
-                                                const float s = static_cast<float>(i) / 39.0f;
-                                                x = 20.0f * s * (0.5f + 0.5f * s);
-                                                y = 0.3f * static_cast<float>(j) + 0.01f * static_cast<float>(j * j);
-                                              }),
+  cases.push_back({"uneven spacing",
+                   makeGrid(40, 30, false,
+                            [](int i, int j, float& x, float& y) {
+                              const float s = static_cast<float>(i) / 39.0f;
+                              x = 20.0f * s * (0.5f + 0.5f * s);
+                              y = 0.3f * static_cast<float>(j) + 0.01f * static_cast<float>(j * j);
+                            }),
                    true});
   // Body-fitted like the channel demo: grid lines follow a bump, so rows are not straight.
-  cases.push_back({"curvilinear channel", makeGrid(120, 50, false,
-                                                   [](int i, int j, float& x, float& y) {
-                                                     x = 20.0f * static_cast<float>(i) / 119.0f;
-                                                     const float bump = 0.8f * std::exp(-(x - 8) * (x - 8));
-                                                     y = bump + (4.0f - bump) * static_cast<float>(j) / 49.0f;
-                                                   }),
+  cases.push_back({"curvilinear channel",
+                   makeGrid(120, 50, false,
+                            [](int i, int j, float& x, float& y) {
+                              x = 20.0f * static_cast<float>(i) / 119.0f;
+                              const float bump = 0.8f * std::exp(-(x - 8) * (x - 8));
+                              y = bump + (4.0f - bump) * static_cast<float>(j) / 49.0f;
+                            }),
                    false});
   return cases;
 }
