@@ -82,8 +82,15 @@ void releaseBackgrounds(int t) {
 void uploadBackgrounds(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature) {
   if (t < 0 || t >= kMaxTimeSteps)
     return;
+  // Uploads happen between frames, after the load's other set-up: the texture units, their
+  // bindings and the program in use are left as the frame expects them.
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glPushAttrib(GL_TEXTURE_BIT);
   uploadBackground(framework.temperatureTextures[t], texelsPerRow, rows, temperature);
   uploadBackground(framework.pressureTextures[t], texelsPerRow, rows, pressure);
+  glPopAttrib();
+  glUseProgram(static_cast<GLuint>(program));
 }
 
 namespace {

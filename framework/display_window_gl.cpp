@@ -172,10 +172,9 @@ void recompute() {
     framework.currentTimeStep = 1;
   }
 
-  // The steps are computed on the workers; the display shows the current one as soon as it is
-  // there, and the others as they follow.
+  // The steps are computed on the workers, the current one first; the display shows each as soon
+  // as it is there and stays responsive (and cancellable) meanwhile.
   startStepWork(true);
-  waitForTimeStep(framework.currentTimeStep);
   glShadeModel(GL_SMOOTH);
   buildColorTexture();
   opaqueAlphaTexture();

@@ -46,7 +46,9 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
   sets.rungeKutta = std::make_unique<StreamlineSet>(flow);
   sets.evenlySpaced = std::make_unique<StreamlineSet>(flow);
   if (placeEvenly) {
-    const PlacementResult placed = placeEvenlySpaced(*sets.evenlySpaced, centre, dtest, dsep, kStreamlineStep);
+    PlacementOptions options;
+    options.cancel = cancel;
+    const PlacementResult placed = placeEvenlySpaced(*sets.evenlySpaced, centre, dtest, dsep, kStreamlineStep, options);
     sets.reachedPointLimit = placed.reachedPointLimit;
   }
   // The bins answer exactly as visiting every earlier point would, at a fraction of the cost.

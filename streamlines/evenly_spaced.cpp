@@ -201,6 +201,8 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       }
     }
     if (found) {
+      if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
+        break;
       if (result.points >= options.maxPoints) {
         result.reachedPointLimit = true;
         break;

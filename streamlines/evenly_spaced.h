@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <string>
 
 #include "framework/point3.h"
@@ -54,6 +56,8 @@ struct PlacementOptions {
   // The seed test visits every point of the queued lines (isValidSeed) instead of asking bins
   // of them; both give the same answer, the bins at a fraction of the cost.
   bool directSeedTest = false;
+  // Raised by another thread: no new line is traced (the set is then incomplete).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Fills a new set with evenly spaced lines from `seed`. set.lines holds the first line, then
