@@ -8,7 +8,6 @@
 #include "framework/framework.h"
 #include "framework/run_modes.h"
 #include "streamlines/compute_streamlines.h"
-#include "streamlines/domain.h"
 #include "streamlines/streamline_store.h"
 #include "streamlines/vtk_export.h"
 
@@ -32,20 +31,13 @@ int runExport(const CommandLine& commandLine) {
     std::fprintf(stderr, "tarnix: the dataset '%s' has no time step that could be read\n", name.c_str());
     return 1;
   }
-  framework.timeStepCount = framework.dataset->stepCount;
-  // A spacing the memory budget refuses would give an export without evenly spaced lines: refuse
-  // it before anything is computed or written.
-  std::string refusal;
-  if (!checkStreamlineBudget(domainBox(framework.dataset->grid), streamlineSettingsOf(framework), refusal)) {
-    std::fprintf(stderr, "tarnix: %s\n", refusal.c_str());
-    return 1;
-  }
   // Open the output before the long computation, so a bad path is reported at once.
   std::FILE* out = std::fopen(file.c_str(), "w");
   if (out == nullptr) {
     std::perror(("tarnix: cannot write '" + file + "'").c_str());
     return 1;
   }
+  framework.timeStepCount = framework.dataset->stepCount;
   computeStreamlines();
   std::printf("- Streamlines calculated for %d time steps.\n", framework.timeStepCount);
 
