@@ -42,13 +42,14 @@ bool approachesItself(const Streamline& line, int direction, float dtest, float 
   const int first = direction > 0 ? 0 : k + 1;
   const int last = direction > 0 ? n - k - 2 : n - 1;
   // Neighbouring points of a line are at most one step h apart, so a point at distance d leaves
-  // the next (d - dtest) / h points at least dtest away: they need no visit. Long lines stay
-  // linear in their length this way, with the answer of a visit of every point.
+  // the next (d - dtest) / h points at least dtest away: they need no visit (one fewer is skipped,
+  // a margin for rounding). Long lines stay linear in their length this way, with the answer of a
+  // visit of every point.
   for (int i = first; i <= last;) {
     const float d = pointDistance(x, y, z, line.points[i]);
     if (d < dtest)
       return true;
-    const float skip = (d - dtest) / h;
+    const float skip = (d - dtest) / h - 1.0f;
     i += skip < 1.0f ? 1 : (skip < static_cast<float>(last - i + 1) ? static_cast<int>(skip) : last - i + 1);
   }
   return false;
