@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/framework.h"
+#include "streamlines/evenly_spaced.h"
 
 namespace {
 
@@ -16,10 +17,15 @@ struct FieldEntry {
   int Framework::*integer;
   float Framework::*real;
   bool Framework::*flag;
+  int low = 0; // integers: the range taken when low < high
+  int high = 0;
 };
 
 constexpr FieldEntry intField(const char* name, int Framework::*member) {
   return {name, Kind::Integer, member, nullptr, nullptr};
+}
+constexpr FieldEntry intFieldIn(const char* name, int Framework::*member, int low, int high) {
+  return {name, Kind::Integer, member, nullptr, nullptr, low, high};
 }
 constexpr FieldEntry floatField(const char* name, float Framework::*member) {
   return {name, Kind::Float, nullptr, member, nullptr};
@@ -51,6 +57,7 @@ const FieldEntry kFields[] = {
     floatField("dtest", &Framework::dtest),
     floatField("dsep", &Framework::dsep),
     intField("seedGridSize", &Framework::seedGridSize),
+    intFieldIn("lineSteps", &Framework::lineSteps, 1, kMaxLineSteps),
     floatField("streamlineAlpha", &Framework::streamlineAlpha),
     intField("backgroundChannel", &Framework::backgroundChannel),
     floatField("zoom", &Framework::zoom),
@@ -118,9 +125,18 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
       continue;
     bool ok = false;
     switch (field.kind) {
-    case Kind::Integer:
-      ok = parseInteger(value, fw.*field.integer);
+    case Kind::Integer: {
+      int number = 0;
+      ok = parseInteger(value, number);
+      if (ok && field.low < field.high && (number < field.low || number > field.high)) {
+        error = name + " must be between " + std::to_string(field.low) + " and " + std::to_string(field.high) +
+                ", not " + value;
+        return false;
+      }
+      if (ok)
+        fw.*field.integer = number;
       break;
+    }
     case Kind::Float:
       ok = parseFloat(value, fw.*field.real);
       break;

@@ -66,6 +66,7 @@ public:
   float dsep = 0.6f;                      // evenly spaced streamlines: separating distance, world units
   LogView* controlPanel = nullptr;        // shows the log; none in batch and export modes
   int seedGridSize = 5;                   // seeds per axis of the regular streamline seed grid
+  int lineSteps = 50;                     // evenly spaced streamlines: steps each side of a seed (1..1000)
   float streamlineColor[3] = {1.0f, 1.0f, 1.0f};     // colour of the "normal Lines" style, 0..1
   float streamlineAlpha = 1.0f;                      // streamline opacity, 0..1
   int backgroundChannel = 40;                        // background scalar: 40 pressure, 30 temperature

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "streamlines/evenly_spaced.h"
+
 namespace {
 
 using K = ControlKind;
@@ -158,6 +160,10 @@ std::vector<ControlDef> buildTable() {
       button(1071, "...", {373, 223, 22, 14}, E::ChooseColor),
       trackbar(1072, {271, 266, 118, 13}, &F::streamlineAlpha, true, 100, "100"),
       label("Properties for evenly spaced Streamlines:", {274, 249, 139, 11}),
+      // Length of the evenly spaced lines, beside dsep: steps each side of a seed, used by the
+      // next "Calculate" or load.
+      label("steps:", {362, 285, 22, 12}),
+      countEdit(1073, {386, 285, 30, 14}, &F::lineSteps, CountLimit::LineSteps, "50"),
       progress,
   };
 }
@@ -172,6 +178,8 @@ std::string describeCount(const ControlDef& item) {
     return "Number of arrow columns";
   case 1061:
     return "Number of arrow rows";
+  case 1073:
+    return "Steps each side of an evenly spaced seed";
   default:
     return "Value";
   }
@@ -252,6 +260,9 @@ std::string applyControl(Framework& fw, const ControlDef& item, const ControlVal
     } else if (item.limit == CountLimit::ArrowCount) {
       cap = limits.maxArrowCount;
       what = "the arrow plot's limit";
+    } else if (item.limit == CountLimit::LineSteps) {
+      cap = kMaxLineSteps;
+      what = "the longest evenly spaced line";
     }
     if (n < 0 || (cap > 0 && n > cap)) {
       std::string reason =

@@ -40,7 +40,7 @@ enum class Effect {
 };
 
 // Which display limit bounds a SetCount field.
-enum class CountLimit { None, TextureSize, ArrowCount };
+enum class CountLimit { None, TextureSize, ArrowCount, LineSteps };
 
 constexpr int kKeep = -1; // SetChoice: leave the field when the button is not selected
 

@@ -83,7 +83,9 @@ TEST_F(FieldTableTest, SetsFieldsByTheirCodeNames) {
   ASSERT_TRUE(setFrameworkField(framework, "windowWidth", "640", error)) << error;
   ASSERT_TRUE(setFrameworkField(framework, "animate", "false", error)) << error;
   ASSERT_TRUE(setFrameworkField(framework, "streamlineColor", "1,0.5,0", error)) << error;
+  ASSERT_TRUE(setFrameworkField(framework, "lineSteps", "1000", error)) << error;
   EXPECT_TRUE(framework.showBackground);
+  EXPECT_EQ(framework.lineSteps, 1000);
   EXPECT_EQ(framework.integrator, 30);
   EXPECT_FLOAT_EQ(framework.dsep, 0.4f);
   EXPECT_EQ(framework.windowWidth, 640);
@@ -99,7 +101,7 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
   const Case cases[] = {
       {"noSuchField", "1"}, {"integrator", "30.5"}, {"integrator", ""},    {"integrator", "99999999999"},
       {"dsep", "abc"},      {"dsep", "nan"},        {"showArrows", "yes"}, {"streamlineColor", "1,2"},
-      {"dataset", "x"}};
+      {"dataset", "x"},     {"lineSteps", "0"},     {"lineSteps", "1001"}, {"lineSteps", "-5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.value);
     std::string error;
@@ -110,6 +112,10 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
   EXPECT_FLOAT_EQ(framework.dsep, 0.6f);
   EXPECT_TRUE(framework.showArrows);
   EXPECT_FLOAT_EQ(framework.streamlineColor[0], 1.0f);
+  EXPECT_EQ(framework.lineSteps, 50);
+  std::string error;
+  setFrameworkField(framework, "lineSteps", "100000", error);
+  EXPECT_EQ(error, "lineSteps must be between 1 and 1000, not 100000");
 }
 
 } // namespace

@@ -33,6 +33,7 @@ std::map<std::string, double> settings(const Framework& fw) {
       {"textureHeight", fw.textureHeight},
       {"arrowCountX", fw.arrowCountX},
       {"arrowCountY", fw.arrowCountY},
+      {"lineSteps", fw.lineSteps},
       {"backgroundChannel", fw.backgroundChannel},
       {"dsep", fw.dsep},
       {"dtest", fw.dtest},
@@ -110,6 +111,7 @@ const std::vector<BindingCase>& bindingCases() {
       {1056, typed("300"), "textureHeight", 300, nullptr},
       {1060, typed("12"), "arrowCountX", 12, nullptr},
       {1061, typed("7"), "arrowCountY", 7, nullptr},
+      {1073, typed("400"), "lineSteps", 400, nullptr},
       {1048, ticked(true), "backgroundChannel", 40, [](Framework& fw) { fw.backgroundChannel = 30; }},
       {1049, ticked(true), "backgroundChannel", 30, nullptr},
       {1065, ticked(true), "styleFunction", 100, nullptr},
@@ -182,10 +184,8 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
     std::string text;
     std::string mentions;
   } cases[] = {
-      {1058, "4097", "4096"},
-      {1056, "100000", "4096"},
-      {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
-      {1061, "5000", arrowCap},
+      {1058, "4097", "4096"},   {1056, "100000", "4096"}, {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
+      {1061, "5000", arrowCap}, {1073, "1001", "1000"},   {1073, "-3", "is not a positive number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
@@ -198,6 +198,8 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
   // At the limit the value is taken.
   EXPECT_EQ(applyControl(framework, *findControl(1060), typed(arrowCap.c_str()), generousLimits()), "");
   EXPECT_EQ(framework.arrowCountX, kMaxArrowsPerAxis);
+  EXPECT_EQ(applyControl(framework, *findControl(1073), typed("1000"), generousLimits()), "");
+  EXPECT_EQ(framework.lineSteps, 1000);
 }
 
 TEST_F(ControlBindings, ApplySetsTheWindowSizeOnlyWhenBothAreGivenAndFit) {
