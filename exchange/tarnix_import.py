@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""tarnix import SOURCE... --as NAME [options]: VTK or NetCDF flow data into dat/NAME/.
+
+Python, because the formats' own readers live here: VTK's readers (python3-vtk9) and the NetCDF
+library with CF masking and scaling (python3-netcdf4), with numpy for the reordering. The
+program itself links neither; `tarnix import` starts this script with the arguments as given.
+"""
+
+import argparse
+import os
+import signal
+import sys
+
+# The importer runs from the source tree; it leaves no compiled files there.
+sys.dont_write_bytecode = True
+
+import numpy as np  # noqa: E402
+
+from native_dataset import MAX_TIME_STEPS, DatasetWriter, ImportError_, check_name, orient
+
+PROGRAM = "tarnix import"
+VTK_EXTENSIONS = {".pvd", ".vts", ".vtr", ".vti", ".pvts", ".pvtr", ".pvti", ".vtk", ".vtu", ".pvtu", ".vtp",
+                  ".pvtp", ".vtm"}
+NETCDF_EXTENSIONS = {".nc", ".nc4", ".cdf", ".netcdf", ".nc3"}
+
+USAGE = """%(prog)s SOURCE... --as NAME [options]
+
+Writes dat/NAME/ below the working directory in the dataset format the panel loads.
+SOURCE is one of
+  a .pvd collection of structured VTK files (.vts, .vtr, .vti),
+  numbered .vts / .vtr / .vti files or legacy .vtk structured files (time order from the numbers),
+  one or more NetCDF files with a time dimension and two spatial dimensions (concatenated along
+  time, in the order of their time values)."""
+
+
+class Parser(argparse.ArgumentParser):
+    def error(self, message):
+        fail("%s (see %s --help)" % (message, PROGRAM), status=2)
+
+
+def fail(message, status=1):
+    sys.stderr.write("%s: %s\n" % (PROGRAM, message))
+    sys.exit(status)
+
+
+def parse(argv):
+    parser = Parser(prog=PROGRAM, usage=USAGE, add_help=True)
+    parser.add_argument("--program", help=argparse.SUPPRESS)
+    parser.add_argument("sources", nargs="+", metavar="SOURCE")
+    parser.add_argument("--as", dest="name", required=True, metavar="NAME", help="the dataset's name below dat/")
+    parser.add_argument("--velocity", metavar="ARRAY|U,V[,W]",
+                        help="a vector array, or two or three scalar arrays (default: guessed from velocity, U, "
+                             "u/v, CF standard names)")
+    parser.add_argument("--pressure", metavar="ARRAY|none",
+                        help="the scalar shown as Pressure (default: p, pressure, ...; none: zeros)")
+    parser.add_argument("--temperature", metavar="ARRAY|none",
+                        help="the scalar shown as Temperature (default: T, temperature, ...; none: zeros)")
+    parser.add_argument("--list", action="store_true", help="list the arrays and time steps of SOURCE and stop")
+    parser.add_argument("--replace", action="store_true", help="replace dat/NAME if it exists")
+    parser.add_argument("--dat", default="dat", help=argparse.SUPPRESS)
+    return parser.parse_args(argv)
+
+
+def open_source(paths):
+    # Each format's library is loaded only when it is needed: both take a while to start.
+    extensions = {os.path.splitext(p)[1].lower() for p in paths}
+    if extensions <= VTK_EXTENSIONS:
+        import import_vtk
+        return import_vtk.VtkSource(paths)
+    for p in paths:
+        if not os.path.isfile(p):
+            raise ImportError_("%s: no such file" % p)
+    if extensions <= NETCDF_EXTENSIONS or all(is_netcdf(p) for p in paths):
+        import import_netcdf
+        return import_netcdf.NetcdfSource(paths)
+    raise ImportError_("cannot tell the format of %s: VTK (.pvd, .vts, .vtr, .vti, .vtk) and NetCDF (.nc) are "
+                       "read, one format at a time" % ", ".join(paths))
+
+
+def is_netcdf(path):
+    """The classic (CDF) and the HDF5-based NetCDF formats, by their first bytes."""
+    with open(path, "rb") as f:
+        magic = f.read(4)
+    return magic[:3] == b"CDF" or magic == b"\x89HDF"
+
+
+def velocity_columns(source, k, velocity, shape):
+    """The three velocity components of step k in the dataset's x, y, z."""
+    if velocity.vector:
+        vector = source.read(k, velocity.vector)
+        parts = [vector[..., c] for c in range(vector.shape[-1])]
+    else:
+        parts = [source.read(k, name) if name else None for name in velocity.scalars]
+    while len(parts) < 3:
+        parts.append(None)
+    parts = [p if p is not None else np.zeros(shape, np.float32) for p in parts]
+    order = source.components_order()
+    return [parts[order[0]], parts[order[1]], parts[order[2]]]
+
+
+def scalar_column(source, k, name, shape):
+    return source.read(k, name) if name else np.zeros(shape, np.float32)
+
+
+def check_shape(source, k, name, values, shape):
+    if values.shape[:2] != shape:
+        raise ImportError_("%s: '%s' has %d x %d values but the grid has %d x %d vertices"
+                           % (source.step_label(k), name, values.shape[1], values.shape[0], shape[1], shape[0]))
+
+
+def run(args):
+    check_name(args.name)
+    writer = DatasetWriter(args.dat, args.name, args.replace)
+    source = open_source(args.sources)
+
+    from array_choice import choose_scalar, choose_velocity
+    if args.list:
+        steps = getattr(source, "step_count", None)
+        print("- %s source%s; arrays: %s" % (source.kind, ", %d time steps" % steps if steps else "",
+                                            source.catalogue.listing()))
+        return
+    velocity = choose_velocity(source.catalogue, args.velocity)
+    pressure = choose_scalar(source.catalogue, "pressure", args.pressure, set())
+    temperature = choose_scalar(source.catalogue, "temperature", args.temperature, {pressure})
+    if hasattr(source, "use"):
+        source.use((velocity.scalars or [velocity.vector]) + [pressure, temperature])
+    steps = source.step_count
+    if steps > MAX_TIME_STEPS:
+        raise ImportError_("the source has %d time steps; the loader keeps at most %d (import a part of the files)"
+                           % (steps, MAX_TIME_STEPS))
+    points = source.grid(0)
+    orientation = orient(points)
+    vertices = orientation.apply(points)
+    size_j, size_i = vertices.shape[:2]
+    print("- %s: %d time steps on %d x %d vertices; velocity %s, pressure %s, temperature %s%s"
+          % (source.kind, steps, size_i, size_j, velocity.describe(), pressure or "zeros", temperature or "zeros",
+             "; grid turned: " + orientation.describe() if orientation.describe() else ""))
+    sys.stdout.flush()
+
+    writer.open(size_i, size_j, vertices.reshape(-1, 3), steps)
+    try:
+        for k in range(steps):
+            here = source.grid(k)
+            if here.shape != points.shape or not np.array_equal(here, points, equal_nan=True):
+                raise ImportError_("%s: the grid differs from the first time step's (%d x %d vertices); one grid "
+                                   "for all steps is supported" % (source.step_label(k), here.shape[1],
+                                                                   here.shape[0]))
+            shape = points.shape[:2]
+            columns = velocity_columns(source, k, velocity, shape)
+            columns.append(scalar_column(source, k, pressure, shape))
+            columns.append(scalar_column(source, k, temperature, shape))
+            for name, column in zip(["velocity"] * 3 + [pressure, temperature], columns):
+                check_shape(source, k, name, column, shape)
+            writer.write_step(k, [orientation.apply(c) for c in columns])
+            print("- Step %d of %d: %s" % (k + 1, steps, source.step_label(k)))
+            sys.stdout.flush()
+        times = source.times if source.times is not None else list(range(steps))
+        writer.write_note("import.txt", "".join([
+            "sources: %s\n" % " ".join(os.path.abspath(s) for s in args.sources),
+            "velocity: %s\npressure: %s\ntemperature: %s\n" % (velocity.describe(), pressure or "zeros",
+                                                              temperature or "zeros"),
+            "times: %s\n" % " ".join("%.9g" % t for t in times)]))
+        writer.commit()
+    finally:
+        writer.abandon()
+    print("- Imported into %s" % writer.target)
+
+
+def main(argv):
+    # A terminated import cleans up as an interrupted one does.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    args = parse(argv)
+    global PROGRAM
+    PROGRAM = args.program or PROGRAM
+    try:
+        run(args)
+    except ImportError_ as e:
+        fail(str(e))
+    except KeyboardInterrupt:
+        fail("interrupted; nothing was written", status=130)
+    except OSError as e:
+        fail("%s%s" % (e.strerror or e, ": " + e.filename if getattr(e, "filename", None) else ""))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
