@@ -68,7 +68,7 @@ class _File:
         self.nc = _open(path)
         variables = self.nc.variables
         self.data = {}
-        self.shapes = {}
+        self._grids = {}
         for name, variable in variables.items():
             if name in self.nc.dimensions or variable.ndim < 2 or variable.dtype.kind not in "fiu":
                 continue
@@ -138,6 +138,11 @@ class _File:
 
     def grid(self, name):
         """(ny, nx, 3) vertices: from 2-D coordinates named by the variable, else from the 1-D axes."""
+        if name not in self._grids:
+            self._grids[name] = self._read_grid(name)
+        return self._grids[name]
+
+    def _read_grid(self, name):
         _, ydim, xdim = self.layout(name)
         ny, nx = len(self.nc.dimensions[ydim]), len(self.nc.dimensions[xdim])
         x, y = self._curvilinear(name, ydim, xdim)

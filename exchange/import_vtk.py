@@ -117,6 +117,8 @@ class VtkSource:
                 raise ImportError_("%s: no such file" % f)
         self.step_count = len(self.files)
         self._cached = None
+        self._layout = None
+        self._dims = None
         first = self._load(0)
         self.catalogue = Catalogue(first["components"])
 
@@ -159,7 +161,14 @@ class VtkSource:
         else:
             points_data = data
         points = vtk_to_numpy(points_data.GetPoints().GetData())
-        layout = _plane_layout(path, dims, points)
+        # The first step fixes how the layer lies; later steps must have the same dimensions.
+        if self._layout is None:
+            self._layout = _plane_layout(path, dims, points)
+        elif tuple(dims) != self._dims:
+            raise ImportError_("%s: the grid differs from the first time step's (%d x %d x %d points, not %d x %d x "
+                               "%d); one grid for all steps is supported" % ((path,) + tuple(dims) + self._dims))
+        self._dims = tuple(dims)
+        layout = self._layout
         point_data = data.GetPointData()
         components = {}
         arrays = {}
@@ -180,7 +189,7 @@ class VtkSource:
 
     def components_order(self):
         """The vector components that become x, y and z of the dataset's plane."""
-        return self._load(0)["layout"].axes
+        return self._layout.axes
 
     def read(self, k, name):
         step = self._load(k)
