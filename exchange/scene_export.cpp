@@ -1,5 +1,6 @@
 #include "exchange/scene_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -73,20 +74,35 @@ template <typename T> AppendedFile::Writer rawWriter(const T* data, std::size_t 
   return [data, count](std::FILE* out) { return count == 0 || std::fwrite(data, sizeof(T), count, out) == count; };
 }
 
-// Files written so far; removed again when a later write fails.
+// Files and directories written so far; removed again when a later write fails (directories
+// only when they are empty then, so nothing that was there before goes).
 class WrittenFiles {
 public:
   ~WrittenFiles() {
-    if (!kept_) {
-      for (const std::string& path : paths_)
-        removePartialFile(path);
+    if (kept_)
+      return;
+    for (const std::string& path : paths_)
+      removePartialFile(path);
+    for (auto dir = directories_.rbegin(); dir != directories_.rend(); ++dir) {
+      std::error_code ignored;
+      fs::remove(*dir, ignored);
     }
   }
   void add(const std::string& path) { paths_.push_back(path); }
+  // Creates `dir` and the directories above it that are missing, noting each one created.
+  bool createDirectories(const fs::path& dir, std::error_code& failure) {
+    if (dir.empty() || fs::is_directory(dir, failure))
+      return true;
+    if (!createDirectories(dir.parent_path(), failure) || !fs::create_directory(dir, failure))
+      return false;
+    directories_.push_back(dir.string());
+    return true;
+  }
   void keep() { kept_ = true; }
 
 private:
   std::vector<std::string> paths_;
+  std::vector<std::string> directories_;
   bool kept_ = false;
 };
 
@@ -255,14 +271,14 @@ bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std:
     return false;
   }
   const std::string stepDir = dir + "/" + name;
+  WrittenFiles written;
   std::error_code failure;
-  fs::create_directories(stepDir, failure);
-  if (failure) {
-    error = "cannot create the directory '" + stepDir + "': " + failure.message();
+  if (!written.createDirectories(fs::path(stepDir).lexically_normal(), failure)) {
+    error = "cannot create the directory '" + stepDir +
+            "': " + (failure ? failure.message() : std::string("a file is in the way"));
     return false;
   }
 
-  WrittenFiles written;
   SceneCounts total;
   std::string collection = "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"1.0\" "
                            "byte_order=\"LittleEndian\" header_type=\"UInt64\">\n  <Collection>\n";

@@ -16,6 +16,7 @@ sys.dont_write_bytecode = True
 
 import numpy as np  # noqa: E402
 
+from array_choice import choose_scalar, choose_velocity  # noqa: E402
 from native_dataset import MAX_TIME_STEPS, DatasetWriter, ImportError_, check_name, orient
 
 PROGRAM = "tarnix import"
@@ -47,7 +48,7 @@ def parse(argv):
     parser = Parser(prog=PROGRAM, usage=USAGE, add_help=True)
     parser.add_argument("--program", help=argparse.SUPPRESS)
     parser.add_argument("sources", nargs="+", metavar="SOURCE")
-    parser.add_argument("--as", dest="name", required=True, metavar="NAME", help="the dataset's name below dat/")
+    parser.add_argument("--as", dest="name", metavar="NAME", help="the dataset's name below dat/")
     parser.add_argument("--velocity", metavar="ARRAY|U,V[,W]",
                         help="a vector array, or two or three scalar arrays (default: guessed from velocity, U, "
                              "u/v, CF standard names)")
@@ -109,16 +110,17 @@ def check_shape(source, k, name, values, shape):
 
 
 def run(args):
-    check_name(args.name)
-    writer = DatasetWriter(args.dat, args.name, args.replace)
-    source = open_source(args.sources)
-
-    from array_choice import choose_scalar, choose_velocity
     if args.list:
+        source = open_source(args.sources)
         steps = getattr(source, "step_count", None)
         print("- %s source%s; arrays: %s" % (source.kind, ", %d time steps" % steps if steps else "",
                                             source.catalogue.listing()))
         return
+    if args.name is None:
+        raise ImportError_("--as NAME is needed: the name of the dataset below dat/")
+    check_name(args.name)
+    writer = DatasetWriter(args.dat, args.name, args.replace)
+    source = open_source(args.sources)
     velocity = choose_velocity(source.catalogue, args.velocity)
     pressure = choose_scalar(source.catalogue, "pressure", args.pressure, set())
     temperature = choose_scalar(source.catalogue, "temperature", args.temperature, {pressure})

@@ -170,6 +170,13 @@ class VtkImport(ImportTestCase):
         self.assertEqual(np.count_nonzero(np.isnan(dataset.column(0, 3))), 1)
         np.testing.assert_array_equal(dataset.column(0, 4), np.zeros((4, 4), np.float32))
 
+    def test_list_shows_the_arrays_without_importing(self):
+        x, y = np.meshgrid(np.linspace(0, 1, 3), np.linspace(0, 1, 3))
+        write(vtkXMLStructuredGridWriter, flow_grid(0, x, y), self.path("a.vts"))
+        run = self.assert_imports("a.vts", "--list")
+        self.assertIn("VTK source, 1 time steps; arrays: velocity (3 components); p; T", run.out)
+        self.assertEqual(os.listdir(self.path("dat")), ["existing"])
+
     def test_replace_swaps_the_dataset_whole(self):
         x, y = np.meshgrid(np.linspace(0, 1, 3), np.linspace(0, 1, 3))
         write(vtkXMLStructuredGridWriter, flow_grid(0, x, y), self.path("a.vts"))
@@ -193,6 +200,9 @@ class VtkImport(ImportTestCase):
         cube.SetDimensions(3, 3, 3)
         add_array(cube, "velocity", np.zeros((27, 3)))
         write(vtkXMLImageDataWriter, cube, self.path("cube.vti"))
+        # Rows that climb so steeply that the loader would take the grid for a transposed one.
+        sheared = flow_grid(0, x, y * 0.2 + 3 * x)
+        write(vtkXMLStructuredGridWriter, sheared, self.path("sheared.vts"))
         # A second step on a different grid.
         x2, y2 = np.meshgrid(np.linspace(0, 1, 5), np.linspace(0, 1, 3))
         write(vtkXMLStructuredGridWriter, flow_grid(1, x2, y2), self.path("good_1.vts"))
@@ -224,6 +234,7 @@ class VtkImport(ImportTestCase):
             ("listing of what the file holds", ["novelocity.vts"], "the source holds: p; T"),
             ("missing named array", ["good_0.vts", "--pressure", "rho"], "no pressure array found (tried 'rho')"),
             ("3-D data", ["cube.vti"], "is 3-D data (3 x 3 x 3 points)"),
+            ("sheared grid", ["sheared.vts"], "the grid's first row rises above the middle of its y range"),
             ("mismatched sizes", ["good_0.vts", "good_1.vts"], "the grid differs from the first time step's"),
             ("truncated file", ["cut.vts"], "cut.vts: "),
             ("unstructured", ["mesh.vtu"], "mesh.vtu: unstructured or polygonal VTK data"),
