@@ -22,9 +22,7 @@ READERS = {
     ".pvts": vtkXMLPStructuredGridReader, ".pvtr": vtkXMLPRectilinearGridReader,
     ".pvti": vtkXMLPImageDataReader, ".vtk": vtkDataSetReader,
 }
-UNSTRUCTURED = {".vtu", ".pvtu", ".vtp", ".pvtp", ".vtm"}
-# Parts of a collection that are no grid (the streamlines of an exported scene) are passed over.
-SKIPPED_PARTS = {".vtp", ".vtu", ".vtm", ".pvtp", ".pvtu"}
+POLYGONAL = {".vtp", ".pvtp"}
 
 # VTK reports errors through its output window; they are collected here and turned into one line.
 vtkLogger.SetStderrVerbosity(vtkLogger.VERBOSITY_OFF)
@@ -33,7 +31,7 @@ vtkOutputWindow.SetInstance(_messages)
 _consumed = 0  # characters of the window's text already looked at
 
 
-def _vtk_error():
+def vtk_error():
     """The first error VTK reported since the last call, as one line, or None."""
     global _consumed
     whole = _messages.GetOutput()
@@ -50,23 +48,27 @@ def _vtk_error():
     return reasons[0] if reasons else "VTK could not read it"
 
 
-def _number_key(path):
+def number_key(path):
     """Files sort by the numbers in their names (run_2 before run_10), then by name."""
     name = os.path.basename(path)
     return [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", name)]
 
 
-def _read_collection(path):
-    """(time, file) of the grid parts of a .pvd, in time order."""
+def collection_extensions(path):
+    """The file extensions of the parts a .pvd lists."""
+    return {os.path.splitext(name)[1].lower() for _, _, name in _collection_parts(path)}
+
+
+def _collection_parts(path):
+    """(timestep, part, file) of every DataSet of a .pvd, as written, read with VTK's XML parser."""
     root = vtkXMLUtilities.ReadElementFromFile(path)
-    error = _vtk_error()
+    error = vtk_error()
     if root is None or error:
         raise ImportError_("%s: not a readable .pvd collection (%s)" % (path, error or "no XML"))
     collection = root.FindNestedElementWithName("Collection")
     if root.GetAttribute("type") != "Collection" or collection is None:
         raise ImportError_("%s: the .pvd holds no Collection" % path)
-    base = os.path.dirname(path)
-    entries = []
+    parts = []
     for k in range(collection.GetNumberOfNestedElements()):
         element = collection.GetNestedElement(k)
         if element.GetName() != "DataSet":
@@ -74,16 +76,25 @@ def _read_collection(path):
         name = element.GetAttribute("file")
         if not name:
             raise ImportError_("%s: a DataSet without a file" % path)
-        if os.path.splitext(name)[1].lower() in SKIPPED_PARTS:
+        parts.append((element.GetAttribute("timestep"), element.GetAttribute("part") or "0", name))
+    return parts
+
+
+def read_collection(path, extensions):
+    """(time, file) of the parts of a .pvd whose files have one of `extensions`, in time order;
+    one part per time step."""
+    base = os.path.dirname(path)
+    entries = []
+    for stamp, part, name in _collection_parts(path):
+        if os.path.splitext(name)[1].lower() not in extensions:
             continue
-        stamp = element.GetAttribute("timestep")
         try:
             time = float(stamp) if stamp is not None else float(len(entries))
         except ValueError:
             raise ImportError_("%s: the timestep '%s' is no number" % (path, stamp))
-        entries.append((time, element.GetAttribute("part") or "0", os.path.join(base, name)))
+        entries.append((time, part, os.path.join(base, name)))
     if not entries:
-        raise ImportError_("%s: the collection lists no structured grid" % path)
+        raise ImportError_("%s: the collection lists no %s file" % (path, " or ".join(sorted(extensions))))
     entries.sort(key=lambda e: e[0])
     for (t0, p0, f0), (t1, p1, f1) in zip(entries, entries[1:]):
         if t0 == t1:
@@ -100,17 +111,16 @@ class VtkSource:
         if collections and len(paths) > 1:
             raise ImportError_("a .pvd collection is imported on its own, not with other files")
         if collections:
-            entries = _read_collection(collections[0])
+            entries = read_collection(collections[0], set(READERS))
             self.times = [t for t, _ in entries]
             self.files = [f for _, f in entries]
         else:
-            self.files = sorted(paths, key=_number_key)
+            self.files = sorted(paths, key=number_key)
             self.times = None
         for f in self.files:
             extension = os.path.splitext(f)[1].lower()
-            if extension in UNSTRUCTURED:
-                raise ImportError_("%s: unstructured or polygonal VTK data; structured grids (.vts, .vtr, .vti, "
-                                   "legacy .vtk) are imported" % f)
+            if extension in POLYGONAL:
+                raise ImportError_("%s: polygonal VTK data (lines or surfaces); grids and meshes are imported" % f)
             if extension not in READERS:
                 raise ImportError_("%s: not a structured VTK file (.vts, .vtr, .vti, .vtk)" % f)
             if not os.path.isfile(f):
@@ -135,9 +145,9 @@ class VtkSource:
             reader.ReadAllScalarsOn()
             reader.ReadAllVectorsOn()
             reader.ReadAllFieldsOn()
-        _vtk_error()
+        vtk_error()
         reader.Update()
-        error = _vtk_error()
+        error = vtk_error()
         data = reader.GetOutput()
         if error:
             raise ImportError_("%s: %s" % (path, error))

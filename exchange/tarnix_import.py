@@ -21,7 +21,7 @@ from native_dataset import MAX_TIME_STEPS, DatasetWriter, ImportError_, check_na
 
 PROGRAM = "tarnix import"
 VTK_EXTENSIONS = {".pvd", ".vts", ".vtr", ".vti", ".pvts", ".pvtr", ".pvti", ".vtk", ".vtu", ".pvtu", ".vtp",
-                  ".pvtp", ".vtm"}
+                  ".pvtp", ".vtm", ".series"}
 NETCDF_EXTENSIONS = {".nc", ".nc4", ".cdf", ".netcdf", ".nc3"}
 
 USAGE = """%(prog)s SOURCE... --as NAME [options]
@@ -30,6 +30,8 @@ Writes dat/NAME/ below the working directory in the dataset format the panel loa
 SOURCE is one of
   a .pvd collection of structured VTK files (.vts, .vtr, .vti),
   numbered .vts / .vtr / .vti files or legacy .vtk structured files (time order from the numbers),
+  unstructured results: a .vtm.series (foamToVTK) or .vtu.series, a .pvd of .vtu / .vtm files, or
+  numbered .vtu / .vtm files, resampled on a regular grid (see --resolution),
   one or more NetCDF files with a time dimension and two spatial dimensions (concatenated along
   time, in the order of their time values)."""
 
@@ -44,6 +46,16 @@ def fail(message, status=1):
     sys.exit(status)
 
 
+def resolution_option(text):
+    try:
+        ni, nj = (int(n) for n in text.lower().split("x"))
+    except ValueError:
+        raise argparse.ArgumentTypeError("takes NIxNJ, for example 200x100, not '%s'" % text)
+    if not (2 <= ni <= 20000 and 2 <= nj <= 20000):
+        raise argparse.ArgumentTypeError("takes 2 to 20000 points a side, not '%s'" % text)
+    return ni, nj
+
+
 def parse(argv):
     parser = Parser(prog=PROGRAM, usage=USAGE, add_help=True)
     parser.add_argument("--program", help=argparse.SUPPRESS)
@@ -56,17 +68,31 @@ def parse(argv):
                         help="the scalar shown as Pressure (default: p, pressure, ...; none: zeros)")
     parser.add_argument("--temperature", metavar="ARRAY|none",
                         help="the scalar shown as Temperature (default: T, temperature, ...; none: zeros)")
+    parser.add_argument("--resolution", metavar="NIxNJ", type=resolution_option,
+                        help="unstructured meshes: the regular grid they are resampled on (default: about as many "
+                             "points as the mesh has in its plane)")
+    parser.add_argument("--scale", metavar="FACTOR", type=float, default=1.0,
+                        help="multiply the coordinates by FACTOR (the display and the streamline settings suit "
+                             "domains some 10 units across; a 0.1 m cavity wants --scale 100)")
     parser.add_argument("--list", action="store_true", help="list the arrays and time steps of SOURCE and stop")
     parser.add_argument("--replace", action="store_true", help="replace dat/NAME if it exists")
     parser.add_argument("--dat", default="dat", help=argparse.SUPPRESS)
     return parser.parse_args(argv)
 
 
-def open_source(paths):
+def open_source(paths, resolution=None):
     # Each format's library is loaded only when it is needed: both take a while to start.
     extensions = {os.path.splitext(p)[1].lower() for p in paths}
     if extensions <= VTK_EXTENSIONS:
+        import import_unstructured
         import import_vtk
+        if len(paths) == 1 and extensions == {".pvd"}:
+            parts = import_vtk.collection_extensions(paths[0])
+            unstructured = not parts & set(import_vtk.READERS) and parts & set(import_unstructured.READERS)
+        else:
+            unstructured = import_unstructured.is_unstructured(paths)
+        if unstructured:
+            return import_unstructured.UnstructuredSource(paths, resolution)
         return import_vtk.VtkSource(paths)
     for p in paths:
         if not os.path.isfile(p):
@@ -111,7 +137,7 @@ def check_shape(source, k, name, values, shape):
 
 def run(args):
     if args.list:
-        source = open_source(args.sources)
+        source = open_source(args.sources, args.resolution)
         steps = getattr(source, "step_count", None)
         print("- %s source%s; arrays: %s" % (source.kind, ", %d time steps" % steps if steps else "",
                                             source.catalogue.listing()))
@@ -120,22 +146,35 @@ def run(args):
         raise ImportError_("--as NAME is needed: the name of the dataset below dat/")
     check_name(args.name)
     writer = DatasetWriter(args.dat, args.name, args.replace)
-    source = open_source(args.sources)
+    source = open_source(args.sources, args.resolution)
     velocity = choose_velocity(source.catalogue, args.velocity)
     pressure = choose_scalar(source.catalogue, "pressure", args.pressure, set())
-    temperature = choose_scalar(source.catalogue, "temperature", args.temperature, {pressure})
+    try:
+        temperature = choose_scalar(source.catalogue, "temperature", args.temperature, {pressure})
+    except ImportError_:
+        # Solver results rarely carry a temperature; the display needs a second scalar all the same.
+        if args.temperature is not None or not getattr(source, "temperature_fallback", False):
+            raise
+        temperature = None
+        print("- No temperature among %s: Temperature is zero (name one with --temperature)"
+              % source.catalogue.listing())
     if hasattr(source, "use"):
         source.use((velocity.scalars or [velocity.vector]) + [pressure, temperature])
     steps = source.step_count
     if steps > MAX_TIME_STEPS:
         raise ImportError_("the source has %d time steps; the loader keeps at most %d (import a part of the files)"
                            % (steps, MAX_TIME_STEPS))
+    if not (np.isfinite(args.scale) and args.scale > 0):
+        raise ImportError_("--scale takes a positive number, not %g" % args.scale)
     points = source.grid(0)
     orientation = orient(points)
     vertices = orientation.apply(points)
+    if args.scale != 1.0:
+        vertices = (vertices * np.float32(args.scale)).astype(np.float32)
     size_j, size_i = vertices.shape[:2]
-    print("- %s: %d time steps on %d x %d vertices; velocity %s, pressure %s, temperature %s%s"
-          % (source.kind, steps, size_i, size_j, velocity.describe(), pressure or "zeros", temperature or "zeros",
+    sampling = " (%s)" % source.describe_sampling() if hasattr(source, "describe_sampling") else ""
+    print("- %s: %d time steps on %d x %d vertices%s; velocity %s, pressure %s, temperature %s%s"
+          % (source.kind, steps, size_i, size_j, sampling, velocity.describe(), pressure or "zeros", temperature or "zeros",
              "; grid turned: " + orientation.describe() if orientation.describe() else ""))
     sys.stdout.flush()
 

@@ -89,11 +89,11 @@ class ImportTestCase(unittest.TestCase):
         self.assertEqual(run.err, "")
         return run
 
-    def assert_refused(self, arguments, reason):
+    def assert_refused(self, arguments, reason, status=1):
         """The import fails with one line naming `reason`, and dat/ is exactly as it was."""
         before = tree(self.path("dat"))
         run = self.run_import(*arguments)
-        self.assertEqual(run.status, 1, run.out + run.err)
+        self.assertEqual(run.status, status, run.out + run.err)
         lines = run.err.splitlines()
         self.assertEqual(len(lines), 1, run.err)
         self.assertTrue(lines[0].startswith("tarnix import: "), lines[0])

@@ -6,11 +6,10 @@ import os
 import numpy as np
 from vtkmodules.util.numpy_support import numpy_to_vtk
 from vtkmodules.vtkCommonCore import vtkPoints
-from vtkmodules.vtkCommonDataModel import (vtkImageData, vtkRectilinearGrid, vtkStructuredGrid,
-                                           vtkUnstructuredGrid, VTK_TRIANGLE)
+from vtkmodules.vtkCommonDataModel import vtkImageData, vtkPolyData, vtkRectilinearGrid, vtkStructuredGrid
 from vtkmodules.vtkIOLegacy import vtkDataSetWriter
-from vtkmodules.vtkIOXML import (vtkXMLImageDataWriter, vtkXMLRectilinearGridWriter, vtkXMLStructuredGridWriter,
-                                 vtkXMLUnstructuredGridWriter)
+from vtkmodules.vtkIOXML import (vtkXMLImageDataWriter, vtkXMLPolyDataWriter, vtkXMLRectilinearGridWriter,
+                                 vtkXMLStructuredGridWriter)
 
 from import_support import ImportTestCase, main
 
@@ -211,14 +210,13 @@ class VtkImport(ImportTestCase):
             whole = f.read()
         with open(self.path("cut.vts"), "wb") as f:
             f.write(whole[:len(whole) - 200])
-        # Unstructured triangles.
-        mesh = vtkUnstructuredGrid()
+        # Polygonal data: lines, no grid.
+        lines = vtkPolyData()
         points = vtkPoints()
         for p in [(0, 0, 0), (1, 0, 0), (0, 1, 0)]:
             points.InsertNextPoint(p)
-        mesh.SetPoints(points)
-        mesh.InsertNextCell(VTK_TRIANGLE, 3, [0, 1, 2])
-        write(vtkXMLUnstructuredGridWriter, mesh, self.path("mesh.vtu"))
+        lines.SetPoints(points)
+        write(vtkXMLPolyDataWriter, lines, self.path("lines.vtp"))
         # More steps than the loader keeps.
         tiny = vtkImageData()
         tiny.SetDimensions(2, 2, 1)
@@ -237,7 +235,7 @@ class VtkImport(ImportTestCase):
             ("sheared grid", ["sheared.vts"], "the grid's first row rises above the middle of its y range"),
             ("mismatched sizes", ["good_0.vts", "good_1.vts"], "the grid differs from the first time step's"),
             ("truncated file", ["cut.vts"], "cut.vts: "),
-            ("unstructured", ["mesh.vtu"], "mesh.vtu: unstructured or polygonal VTK data"),
+            ("polygonal", ["lines.vtp"], "lines.vtp: polygonal VTK data"),
             ("missing file", ["nothere.vts"], "no such file"),
             ("too many steps", many, "201 time steps; the loader keeps at most 200"),
             ("bad name", ["good_0.vts", "--as", "a/b"], "must not contain '/'"),
