@@ -131,7 +131,8 @@ std::string usageText() {
          "                                 no window: write the dataset and its streamlines as DIR/NAME.pvd\n"
          "                                 with one .vts and one .vtp per time step (for ParaView)\n"
          "  tarnix import SOURCE... --as NAME [options]\n"
-         "                                 VTK (.pvd, .vts, .vtr, .vti, .vtk) or NetCDF files into dat/NAME\n"
+         "                                 VTK (.pvd, .vts, .vtr, .vti, .vtk; .vtu, .vtm.series resampled) or\n"
+         "                                 NetCDF files into dat/NAME\n"
          "                                 (tarnix import --help for the options)\n"
          "  tarnix --help | --version\n"
          "fields for --set: " +
