@@ -71,6 +71,20 @@ class UnstructuredImport(ImportTestCase):
                 self.assertTrue(np.all(np.isnan(values[hole])), "step %d column %d" % (t, k))
                 np.testing.assert_array_equal(values[~hole], column[~hole].astype(np.float32))
 
+    def test_pvd_of_meshes_in_the_order_of_its_times(self):
+        with open(self.path("run.pvd"), "w") as f:
+            f.write('<?xml version="1.0"?>\n<VTKFile type="Collection" version="0.1">\n<Collection>\n'
+                    '<DataSet timestep="7.5" file="mesh_2.vtu"/>\n<DataSet timestep="2.5" file="mesh_1.vtu"/>\n'
+                    '</Collection>\n</VTKFile>\n')
+        self.assert_imports("run.pvd", "--as", "series", "--resolution", "11x7")
+        dataset = self.imported("series")
+        x, y = np.meshgrid(XS.astype(np.float32), YS.astype(np.float32))
+        hole = in_hole(x, y)
+        for t in range(2):
+            np.testing.assert_array_equal(dataset.column(t, 0)[~hole], fields(t, x, y)[0][~hole])
+        with open(self.path("dat/series/import.txt")) as f:
+            self.assertIn("times: 2.5 7.5", f.read())
+
     def test_points_between_vertices_are_interpolated_linearly(self):
         self.assert_imports("mesh_1.vtu", "--as", "fine", "--resolution", "21x13")
         dataset = self.imported("fine")
