@@ -173,7 +173,14 @@ class DatasetWriter:
         if os.path.lexists(self.target):
             old = tempfile.mkdtemp(prefix="." + self.name[:40] + ".replaced-", suffix=".ini", dir=self.dat)
             os.rename(self.target, os.path.join(old, "previous"))
-        os.rename(self.temp, self.target)
+        try:
+            os.rename(self.temp, self.target)
+        except OSError:
+            # The dataset that was there goes back, so that nothing is lost.
+            if old is not None:
+                os.rename(os.path.join(old, "previous"), self.target)
+                os.rmdir(old)
+            raise
         self.temp = None
         if old is not None:
             shutil.rmtree(old, ignore_errors=True)
