@@ -207,9 +207,17 @@ def run(args):
     print("- Imported into %s" % writer.target)
 
 
+_signalled = []  # the signal that stopped the import, if one did
+
+
+def _stop(number, frame):
+    _signalled.append(number)
+    raise KeyboardInterrupt
+
+
 def main(argv):
     # A terminated import cleans up as an interrupted one does.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    signal.signal(signal.SIGTERM, _stop)
     args = parse(argv)
     global PROGRAM
     PROGRAM = args.program or PROGRAM
@@ -217,10 +225,13 @@ def main(argv):
         run(args)
     except ImportError_ as e:
         fail(str(e))
-    except KeyboardInterrupt:
-        fail("interrupted; nothing was written", status=130)
     except OSError as e:
         fail("%s%s" % (e.strerror or e, ": " + e.filename if getattr(e, "filename", None) else ""))
+    except (KeyboardInterrupt, Exception) as e:
+        # A signal may arrive inside a library, which reports it as its own failure.
+        if _signalled or isinstance(e, KeyboardInterrupt):
+            fail("stopped; dat/ is as it was", status=128 + (_signalled[0] if _signalled else signal.SIGINT))
+        fail("unexpected failure: %s: %s" % (type(e).__name__, (str(e).splitlines() or [""])[0]))
 
 
 if __name__ == "__main__":
