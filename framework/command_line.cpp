@@ -17,6 +17,12 @@ bool endsWith(const std::string& text, const char* suffix) {
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
   out = CommandLine();
+  // "import" takes the rest of the line as it stands: the importer parses its own options.
+  if (argc > 1 && std::strcmp(argv[1], "import") == 0) {
+    out.import = true;
+    out.importArguments.assign(argv + 2, argv + argc);
+    return true;
+  }
   for (int k = 1; k < argc; ++k) {
     std::string option = argv[k];
     auto takeValue = [&](std::string& value) {
@@ -66,6 +72,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         error = "--export-streamlines takes a file name ending in .vtk, not '" + out.exportStreamlines + "'";
         return false;
       }
+    } else if (option == "--export-scene") {
+      if (!takeValue(out.exportScene))
+        return false;
+      if (out.exportScene.empty()) {
+        error = "--export-scene takes a directory name";
+        return false;
+      }
     } else if (option == "--set") {
       if (!takeValue(value))
         return false;
@@ -84,6 +97,15 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     return true;
   if (out.batch && !out.exportStreamlines.empty()) {
     error = "--batch and --export-streamlines do not go together";
+    return false;
+  }
+  if (!out.exportScene.empty() && (out.batch || !out.exportStreamlines.empty())) {
+    error =
+        std::string("--export-scene and ") + (out.batch ? "--batch" : "--export-streamlines") + " do not go together";
+    return false;
+  }
+  if (!out.exportScene.empty() && out.load.empty()) {
+    error = "--export-scene needs --load NAME";
     return false;
   }
   if ((out.batch || !out.exportStreamlines.empty()) && out.load.empty()) {
@@ -105,6 +127,13 @@ std::string usageText() {
          "                                 no panel: load, draw N frames, save the last one, exit\n"
          "  tarnix --load NAME --export-streamlines FILE.vtk [--set FIELD=VALUE ...]\n"
          "                                 no window: load, compute the streamlines, write them, exit\n"
+         "  tarnix --load NAME --export-scene DIR [--set FIELD=VALUE ...]\n"
+         "                                 no window: write the dataset and its streamlines as DIR/NAME.pvd\n"
+         "                                 with one .vts and one .vtp per time step (for ParaView)\n"
+         "  tarnix import SOURCE... --as NAME [options]\n"
+         "                                 VTK (.pvd, .vts, .vtr, .vti, .vtk; .vtu, .vtm.series resampled) or\n"
+         "                                 NetCDF files into dat/NAME\n"
+         "                                 (tarnix import --help for the options)\n"
          "  tarnix --help | --version\n"
          "fields for --set: " +
          settableFieldNames() + "\n";

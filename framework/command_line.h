@@ -14,6 +14,9 @@ struct CommandLine {
   std::string screenshot;                                // --screenshot FILE.png (batch)
   std::string exportStreamlines;                         // --export-streamlines FILE.vtk
   std::vector<std::pair<std::string, std::string>> sets; // --set FIELD=VALUE, in order
+  std::string exportScene;                               // --export-scene DIR
+  bool import = false;                                   // import SOURCE... --as NAME [options]
+  std::vector<std::string> importArguments;              // everything after "import", as given
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason in `error`.

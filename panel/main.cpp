@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     std::fputs(usageText().c_str(), stdout);
     return 0;
   }
+  if (commandLine.import)
+    return runImport(commandLine);
   if (commandLine.version) {
     std::printf("tarnix %s\n", kTarnixVersion);
     return 0;
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!commandLine.exportScene.empty())
+    return runSceneExport(commandLine);
   if (!commandLine.exportStreamlines.empty())
     return runExport(commandLine);
   if (commandLine.batch)
