@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "colormap/bar_geometry.h"
-#include "tests/support/e2e_image.h"
+#include "tests/support/e2e.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -33,40 +33,8 @@ using e2e::run;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-class EditorE2eTest : public ::testing::Test {
+class EditorE2eTest : public e2e::FlowProgramTest {
 protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under scripts/with_display)";
-    ASSERT_FALSE(run("command -v xdotool").empty()) << "needs xdotool";
-    ASSERT_FALSE(run("command -v xwd").empty()) << "needs xwd";
-    ASSERT_FALSE(run("command -v convert").empty()) << "needs ImageMagick";
-
-    const fs::path source = TARNIX_SOURCE_DIR;
-    const fs::path root = work_.path();
-    fs::create_directories(root / "dat");
-    fs::copy(source / "shaders", root / "shaders", fs::copy_options::recursive);
-    fs::copy_file(source / "arrow.bmp", root / "arrow.bmp");
-    // One time step, so the background does not animate: pressure grows with x.
-    writeUniformFlow((root / "dat" / "flow").string(), 10, 10, 9.0f, 9.0f, 1.0f, 0.0f, 1, "flow");
-  }
-
-  void TearDown() override {
-    if (child_ > 0) {
-      ::kill(child_, SIGTERM);
-      int status = 0;
-      for (int k = 0; k < 50 && ::waitpid(child_, &status, WNOHANG) == 0; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      if (::waitpid(child_, &status, WNOHANG) == 0) {
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, &status, 0);
-      }
-    }
-    if (HasFailure()) {
-      std::cerr << "program's standard error:\n" << readWholeFile(work_.file("stderr.txt")) << std::endl;
-    }
-  }
-
   // Starts the program with its control panel and the dataset loaded at once.
   void start() {
     child_ = ::fork();
@@ -107,9 +75,6 @@ protected:
     run("xwd -silent -id " + window + " -out " + quoted(file));
     return readImage(file);
   }
-
-  TempDir work_;
-  pid_t child_ = 0;
 };
 
 TEST_F(EditorE2eTest, ClickInTheColourBarAddsAMarkerAndRecoloursTheBackgroundCtrlGSavesIt) {

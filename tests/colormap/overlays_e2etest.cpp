@@ -18,7 +18,7 @@
 #include "colormap/transfer_file.h"
 #include "panel/control_conversions.h"
 #include "panel/control_table.h"
-#include "tests/support/e2e_image.h"
+#include "tests/support/e2e.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -45,37 +45,8 @@ int litPixels(const Image& image, int x0, int y0, int x1, int y1) {
   return lit;
 }
 
-class OverlaysE2eTest : public ::testing::Test {
+class OverlaysE2eTest : public e2e::FlowProgramTest {
 protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under scripts/with_display)";
-    ASSERT_FALSE(run("command -v xdotool").empty()) << "needs xdotool";
-    ASSERT_FALSE(run("command -v xwd").empty()) << "needs xwd";
-    ASSERT_FALSE(run("command -v convert").empty()) << "needs ImageMagick";
-    const fs::path source = TARNIX_SOURCE_DIR;
-    const fs::path root = work_.path();
-    fs::create_directories(root / "dat");
-    fs::copy(source / "shaders", root / "shaders", fs::copy_options::recursive);
-    fs::copy_file(source / "arrow.bmp", root / "arrow.bmp");
-    // One time step, pressure = x on a 9 x 9 box.
-    writeUniformFlow((root / "dat" / "flow").string(), 10, 10, 9.0f, 9.0f, 1.0f, 0.0f, 1, "flow");
-  }
-
-  void TearDown() override {
-    if (child_ > 0) {
-      ::kill(child_, SIGTERM);
-      int status = 0;
-      for (int k = 0; k < 50 && ::waitpid(child_, &status, WNOHANG) == 0; ++k)
-        pause(100);
-      if (::waitpid(child_, &status, WNOHANG) == 0) {
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, &status, 0);
-      }
-    }
-    if (HasFailure())
-      std::cerr << "program's standard error:\n" << readWholeFile(work_.file("stderr.txt")) << std::endl;
-  }
-
   // The program with its panel, `flow` loaded, the background on and nothing else drawn.
   void start() {
     run("xdotool mousemove 0 0"); // out of the display window's way
@@ -142,9 +113,6 @@ protected:
     run("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click " +
         std::to_string(button));
   }
-
-  TempDir work_;
-  pid_t child_ = 0;
 };
 
 // The probe's corner: its five lines of text in the top-left of the window, left of and above
@@ -207,7 +175,7 @@ TEST_F(OverlaysE2eTest, SavedTransferFunctionsLoadBackIntoASecondRun) {
   ASSERT_FALSE(chooser.empty());
   // It proposes transfer.tf in the working directory; Return takes it.
   const std::string file = work_.file("transfer.tf");
-  run("xdotool windowfocus --sync " + chooser + " 2>/dev/null; xdotool key --window " + chooser + " Return");
+  run("xdotool key --window " + chooser + " Return");
   for (int k = 0; k < 100 && !fs::exists(file); ++k)
     pause(100);
   ASSERT_TRUE(fs::exists(file)) << "nothing saved";

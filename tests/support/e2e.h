@@ -3,11 +3,22 @@
 // Helpers of the end-to-end tests that drive the real program under X: shell commands (xdotool,
 // xwd) and window captures read through ImageMagick.
 
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/fixture.h"
 
 namespace e2e {
 
@@ -78,5 +89,47 @@ inline Image readImage(const std::string& path) {
     return Image{};
   return image;
 }
+
+// A working directory for the real program (its shaders, arrow.bmp and dat/flow: one time step
+// of uniform flow on a 9 x 9 box, pressure growing with x) and the program's process, stopped
+// when the test ends. Needs a display and xdotool, xwd and ImageMagick.
+class FlowProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under scripts/with_display)";
+    ASSERT_FALSE(run("command -v xdotool").empty()) << "needs xdotool";
+    ASSERT_FALSE(run("command -v xwd").empty()) << "needs xwd";
+    ASSERT_FALSE(run("command -v convert").empty()) << "needs ImageMagick";
+
+    namespace fs = std::filesystem;
+    const fs::path source = TARNIX_SOURCE_DIR;
+    const fs::path root = work_.path();
+    fs::create_directories(root / "dat");
+    fs::copy(source / "shaders", root / "shaders", fs::copy_options::recursive);
+    fs::copy_file(source / "arrow.bmp", root / "arrow.bmp");
+    // One time step, so the background does not animate: pressure grows with x.
+    writeUniformFlow((root / "dat" / "flow").string(), 10, 10, 9.0f, 9.0f, 1.0f, 0.0f, 1, "flow");
+  }
+
+  void TearDown() override {
+    if (child_ > 0) {
+      ::kill(child_, SIGTERM);
+      int status = 0;
+      for (int k = 0; k < 50 && ::waitpid(child_, &status, WNOHANG) == 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (::waitpid(child_, &status, WNOHANG) == 0) {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, &status, 0);
+      }
+    }
+    if (HasFailure()) {
+      std::cerr << "program's standard error:\n" << readWholeFile(work_.file("stderr.txt")) << std::endl;
+    }
+  }
+
+  TempDir work_;
+  pid_t child_ = 0;
+};
 
 } // namespace e2e
