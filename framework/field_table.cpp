@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "colormap/colormap_presets.h"
+#include "colormap/range_mode.h"
 #include "framework/framework.h"
 #include "streamlines/evenly_spaced.h"
 
@@ -62,6 +64,11 @@ const FieldEntry kFields[] = {
     intField("backgroundChannel", &Framework::backgroundChannel),
     floatField("zoom", &Framework::zoom),
     intField("currentTimeStep", &Framework::currentTimeStep),
+    intField("rangeMode", &Framework::rangeMode),
+    floatField("rangeMin", &Framework::rangeMin),
+    floatField("rangeMax", &Framework::rangeMax),
+    boolField("showLegend", &Framework::showLegend),
+    boolField("showProbe", &Framework::showProbe),
 };
 
 bool parseInteger(const std::string& text, int& out) {
@@ -120,6 +127,21 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
       fw.streamlineColor[k] = rgb[k];
     return true;
   }
+  if (name == "colormap") {
+    if (findColormap(value) == nullptr) {
+      error = "unknown colour map '" + value + "' (one of: " + colormapNames() + ")";
+      return false;
+    }
+    fw.colormap = value;
+    return true;
+  }
+  if (name == "rangeMode") {
+    int mode = -1;
+    if (!parseInteger(value, mode) || mode < kRangePerStep || mode > kRangeFixed) {
+      error = "rangeMode takes 0 (per time step), 1 (whole dataset) or 2 (fixed), not '" + value + "'";
+      return false;
+    }
+  }
   for (const FieldEntry& field : kFields) {
     if (name != field.name)
       continue;
@@ -156,5 +178,5 @@ std::string settableFieldNames() {
   std::string names;
   for (const FieldEntry& field : kFields)
     names += std::string(field.name) + " ";
-  return names + "streamlineColor";
+  return names + "streamlineColor colormap";
 }

@@ -107,6 +107,17 @@ public:
   std::string logText;                               // accumulated log, newest message first
   std::vector<DatasetEntry> datasetEntries;          // datasets offered by the panel
   unsigned int arrowTexture = 0;                     // arrow glyph texture
+  int rangeMode = 0;                          // background colour range: 0 per time step, 1 whole dataset, 2 fixed
+  float rangeMin = 0.0f;                      // fixed range: value at colour-bar position 0, data units
+  float rangeMax = 1.0f;                      // fixed range: value at colour-bar position 100, data units
+  bool showLegend = true;                     // draw the scalar's name and values along the colour bar
+  bool showProbe = true;                      // show the values under the mouse in the display window
+  bool pointerInWindow = false;               // the mouse is inside the display window
+  std::string probeText;                      // lines of the probe in the last frame; "" none
+  std::string colormap = "grey";              // colour-map preset that fills the colour bar at each load
+  std::vector<ControlPoint> startColorPoints; // --transfer FILE: colour points set after each load
+  std::vector<ControlPoint> startAlphaPoints; // --transfer FILE: alpha points set after each load
+  bool hasStartTransfer = false;              // --transfer was given
 
   Framework();
   ~Framework();

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colormap/transfer_file.h"
 #include "framework/command_line.h"
 #include "framework/field_table.h"
 #include "framework/framework.h"
@@ -28,6 +29,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tarnix: %s\n", error.c_str());
       return 2;
     }
+  }
+  if (!commandLine.transfer.empty()) {
+    TransferFunctions functions;
+    if (!readTransferFile(commandLine.transfer, functions, error)) {
+      std::fprintf(stderr, "tarnix: %s\n", error.c_str());
+      return 2;
+    }
+    framework.startColorPoints = functions.color;
+    framework.startAlphaPoints = functions.alpha;
+    framework.hasStartTransfer = true;
   }
   if (!commandLine.exportScene.empty())
     return runSceneExport(commandLine);

@@ -43,6 +43,11 @@ std::map<std::string, double> settings(const Framework& fw) {
       {"streamlineColor.g", fw.streamlineColor[1]},
       {"streamlineColor.b", fw.streamlineColor[2]},
       {"streamlineAlpha", fw.streamlineAlpha},
+      {"showLegend", fw.showLegend},
+      {"rangeMode", fw.rangeMode},
+      {"rangeMin", fw.rangeMin},
+      {"rangeMax", fw.rangeMax},
+      {"showProbe", fw.showProbe},
   };
 }
 
@@ -121,6 +126,11 @@ const std::vector<BindingCase>& bindingCases() {
       {1069, ticked(true), "streamlineStyle", 104, nullptr},
       {1070, ticked(true), "streamlineStyle", 105, nullptr},
       {1072, at(40), "streamlineAlpha", 0.4f, nullptr},
+      {1081, ticked(false), "showLegend", 0, nullptr},
+      {1083, ticked(true), "rangeMode", 1, nullptr},
+      {1084, ticked(true), "rangeMode", 2, nullptr},
+      {1082, ticked(true), "rangeMode", 0, [](Framework& fw) { fw.rangeMode = 2; }},
+      {1089, ticked(false), "showProbe", 0, nullptr},
   };
   return cases;
 }
@@ -303,6 +313,46 @@ TEST_F(ControlBindings, ControlsShowSettingsChangedBeforeThePanelAppears) {
   EXPECT_EQ(valueFromFramework(framework, *findControl(1058)).text, "128");
   EXPECT_EQ(valueFromFramework(framework, *findControl(1062)).text, "1.25");
   EXPECT_EQ(valueFromFramework(framework, *findControl(1063)).position, 40); // 0.5 of 1.25
+}
+
+TEST_F(ControlBindings, UseRangeStoresACompleteFixedRangeOnly) {
+  struct Case {
+    const char* name;
+    const char* minText;
+    const char* maxText;
+    bool stored;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"numbers", "-2.5", " 40 ", true, ""},
+      {"incomplete", "-", "40", false, "The fixed range needs two numbers (min and max); it stays 0.0 to 1.0."},
+      {"trailing text", "1x", "4", false, "The fixed range needs two numbers (min and max); it stays 0.0 to 1.0."},
+      {"reversed", "5", "4", false, "The fixed range's min 5.0 must be below its max 4.0; it stays 0.0 to 1.0."},
+      {"empty range", "4", "4", false, "The fixed range's min 4.0 must be below its max 4.0; it stays 0.0 to 1.0."},
+      {"infinite", "inf", "4", false, "The fixed range needs two numbers (min and max); it stays 0.0 to 1.0."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.restoreDefaults();
+    std::string message;
+    EXPECT_EQ(storeFixedRange(framework, c.minText, c.maxText, message), c.stored);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(framework.rangeMode, c.stored ? 2 : 0);
+    EXPECT_EQ(framework.rangeMin, c.stored ? -2.5f : 0.0f);
+    EXPECT_EQ(framework.rangeMax, c.stored ? 40.0f : 1.0f);
+  }
+}
+
+TEST_F(ControlBindings, ColourMapListFillsTheColourBar) {
+  EXPECT_EQ(valueFromFramework(framework, *findControl(1088)).text, "grey");
+  ASSERT_TRUE(chooseColormap(framework, "coolwarm"));
+  EXPECT_EQ(framework.colormap, "coolwarm");
+  EXPECT_EQ(framework.colorPoints.size(), 21u);
+  EXPECT_EQ(valueFromFramework(framework, *findControl(1088)).text, "coolwarm");
+  EXPECT_FALSE(chooseColormap(framework, "rainbow"));
+  EXPECT_EQ(framework.colormap, "coolwarm");
+  ASSERT_TRUE(chooseColormap(framework, "grey"));
+  EXPECT_TRUE(framework.colorPoints.empty());
 }
 
 TEST(ControlTable, LaysOutAPanelTheToolkitCanBuild) {
