@@ -165,7 +165,7 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
       plan.streamlines = true;
       plan.directSearch = false;
       std::vector<std::string> messages;
-      planStreamlines(dataset, frameworkStreamlineSettings(), plan.start, messages);
+      planStreamlines(dataset, streamlineSettingsOf(framework), plan.start, messages);
       std::vector<int> order;
       for (int t = 0; t < dataset.stepCount; ++t)
         order.push_back(t);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string>
 
+#include "colormap/range_mode.h"
+
 struct Dataset;
 class VertexLocator;
 
@@ -20,9 +22,13 @@ float normalisedValue(float v, float minimum, float maximum);
 // On false, `reason` holds a one-line explanation.
 bool backgroundSizeFits(long long width, long long height, int maxTextureSize, std::string& reason);
 
+// Both builders place each value on the range in force for its channel (`range`; per time step by
+// default), clamped to 0..1.
+
 // One texel per grid vertex: texel a * dimY + b holds vertex vertexIndex(a, b), for a < dimX,
 // b < dimY. Each image needs dimX * dimY * 3 floats.
-void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature);
+void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature,
+                               const RangeSetting& range = RangeSetting());
 
 // Resamples time step `timeStep` on a width x height lattice from vertex (0, 0) towards vertices
 // (dimX - 1, 0) and (0, dimY - 1): texel j * height + k holds the nearest vertex of
@@ -32,5 +38,5 @@ void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pres
 // between two lattice columns, leaving the images partly written.
 // Each image needs width * height * 3 floats.
 void fillResampledBackground(const Dataset& dataset, int timeStep, int width, int height, float* pressure,
-                             float* temperature, const VertexLocator* locator = nullptr,
-                             const std::atomic<bool>* cancel = nullptr);
+                             float* temperature, const RangeSetting& range = RangeSetting(),
+                             const VertexLocator* locator = nullptr, const std::atomic<bool>* cancel = nullptr);

@@ -13,6 +13,7 @@
 #include "framework/display_setup.h"
 #include "framework/display_window.h"
 #include "framework/framework.h"
+#include "framework/offscreen.h"
 #include "framework/render.h"
 #include "framework/step_loading.h"
 #include "framework/run_modes.h"
@@ -47,6 +48,8 @@ bool screenshotWritable(const std::string& file, std::string& reason) {
 
 // Frames are drawn by the batch loop only; an expose event must not draw one more.
 void noDisplay() {}
+// An off-screen picture keeps its size whatever the (hidden) window is told.
+void noReshape(int, int) {}
 
 } // namespace
 
@@ -83,7 +86,16 @@ int runBatch(const CommandLine& commandLine) {
     return 1;
   }
   glutDisplayFunc(noDisplay);
-  reshape(framework.windowWidth, framework.windowHeight);
+  if (commandLine.sizeWidth > 0) {
+    glutReshapeFunc(noReshape);
+    glutHideWindow();
+    if (!beginOffscreen(commandLine.sizeWidth, commandLine.sizeHeight, reason)) {
+      std::fprintf(stderr, "tarnix: cannot draw off-screen: %s\n", reason.c_str());
+      return 1;
+    }
+  } else {
+    reshape(framework.windowWidth, framework.windowHeight);
+  }
   recompute();
   waitForStepWork(); // every step is there before the first frame, so the frames do not change
 

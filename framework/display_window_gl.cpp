@@ -10,6 +10,7 @@
 #include "colormap/arrow_texture.h"
 #include "colormap/background_texture.h"
 #include "colormap/bar_geometry.h"
+#include "colormap/colormap_presets.h"
 #include "colormap/input_handlers.h"
 #include "colormap/shader_program.h"
 #include "colormap/transfer_texture.h"
@@ -56,7 +57,11 @@ void mouseCallback(int button, int state, int x, int y) {
   onMouse(button, state, x, y);
 }
 void passiveMotionCallback(int x, int y) {
+  framework.pointerInWindow = true; // the probe follows the mouse
   onPassiveMotion(x, y);
+}
+void entryCallback(int state) {
+  framework.pointerInWindow = state == GLUT_ENTERED;
 }
 void specialCallback(int key, int, int) {
   onSpecialKey(key);
@@ -123,6 +128,7 @@ int createDisplayWindow() {
   glutMouseFunc(mouseCallback);
   glutPassiveMotionFunc(passiveMotionCallback);
   glutSpecialFunc(specialCallback);
+  glutEntryFunc(entryCallback);
 
   setUpShaders();
   framework.arrowTexture = loadArrowTexture();
@@ -176,8 +182,32 @@ void recompute() {
   // as it is there and stays responsive (and cancellable) meanwhile.
   startStepWork(true);
   glShadeModel(GL_SMOOTH);
+  setLoadTransferPoints(framework);
   buildColorTexture();
+  if (!framework.alphaPoints.empty())
+    sortAlphaPoints();
   opaqueAlphaTexture();
+}
+
+void rebuildBackgrounds() {
+  if (framework.windowId != 0)
+    glutSetWindow(framework.windowId);
+  if (stepWorkRunning()) {
+    // Steps still being computed would come with the old settings: start them again.
+    startStepWork(true);
+    return;
+  }
+  bool built = true;
+  for (int i = 0; i < framework.timeStepCount; ++i) {
+    if (built) {
+      built = framework.equidistantGrid ? buildEquidistantBackground(i) : buildResampledBackground(i);
+    }
+    if (!built) {
+      // The size is the same for every step: none gets a texture, and none keeps an older one.
+      releaseBackgrounds(i);
+    }
+    reportProgress("Building background textures", i + 1, framework.timeStepCount);
+  }
 }
 
 void reshape(int width, int height) {

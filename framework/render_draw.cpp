@@ -11,6 +11,7 @@
 #include "framework/arrow_plot.h"
 #include "framework/bounded_format.h"
 #include "framework/framework.h"
+#include "framework/overlays.h"
 #include "framework/render.h"
 #include "framework/step_loading.h"
 #include "framework/timer.h"
@@ -159,6 +160,12 @@ void drawFrame() {
   if (framework.showFps)
     drawFrameRateText();
   drawTransferFunctionBars();
+  if (shown && framework.showBackground && framework.showLegend)
+    drawLegend();
+  if (shown && framework.showProbe && framework.pointerInWindow)
+    drawProbe(box);
+  else
+    framework.probeText.clear();
   removeEndPoints();
   glFlush();
 }

@@ -19,8 +19,9 @@ bool withBackgrounds = false;
 int threadCount = 0;
 int total = 0;
 int done = 0;
-std::vector<char> published; // per time step of the last work: 1 once published
-std::vector<char> atLimit;   // per time step: the placement stopped at its point limit
+std::vector<char> published;    // per time step of the last work: 1 once published
+std::vector<PlacementEnd> ends; // per time step: why its evenly spaced placement ended
+long long budgetBytes = 0;
 StepProgressSink progressSink = nullptr;
 bool exitHookInstalled = false;
 
@@ -47,26 +48,20 @@ void publish(StepResult& result) {
   store.eulerSets[k] = std::move(result.euler);
   store.rungeKuttaSets[k] = std::move(result.rungeKutta);
   store.evenlySpacedSets[k] = std::move(result.evenlySpaced);
-  atLimit[k] = result.reachedPointLimit;
+  ends[k] = result.placementEnd;
   published[k] = 1;
   ++done;
 }
 
-void logPointLimit() {
-  int count = 0;
-  int first = 0;
-  for (int t = 0; t < total; ++t) {
-    if (atLimit[static_cast<std::size_t>(t)] && count++ == 0)
-      first = t + 1;
-  }
-  if (count > 0)
-    framework.log(pointLimitMessage(count, total, first).c_str());
+void logPlacementEnds() {
+  for (const std::string& message : placementMessages(ends, budgetBytes))
+    framework.log(message.c_str());
 }
 
 void finish() {
   runner.join();
   running = false;
-  logPointLimit();
+  logPlacementEnds();
   framework.log("Streamlines calculated!");
   showProgress();
 }
@@ -103,6 +98,7 @@ void startStepWork(bool backgrounds) {
     plan.equidistant = framework.equidistantGrid;
     plan.textureWidth = framework.textureWidth;
     plan.textureHeight = framework.textureHeight;
+    plan.range = {framework.rangeMode, framework.rangeMin, framework.rangeMax};
     const long long outer = plan.equidistant ? dataset->grid.dimX() : plan.textureWidth;
     const long long inner = plan.equidistant ? dataset->grid.dimY() : plan.textureHeight;
     // The steps of the new dataset never show an older one's textures.
@@ -112,7 +108,8 @@ void startStepWork(bool backgrounds) {
       plan.backgrounds = false;
   }
   plan.streamlines = true;
-  const StreamlineSettings settings = frameworkStreamlineSettings();
+  const StreamlineSettings settings = streamlineSettingsOf(framework);
+  budgetBytes = settings.budgetBytes;
   plan.dtest = settings.dtest;
   plan.dsep = settings.dsep;
   std::vector<std::string> messages;
@@ -134,7 +131,7 @@ void startStepWork(bool backgrounds) {
   total = steps;
   done = 0;
   published.assign(static_cast<std::size_t>(steps), 0);
-  atLimit.assign(static_cast<std::size_t>(steps), 0);
+  ends.assign(static_cast<std::size_t>(steps), PlacementEnd::Complete);
   // The step on screen first, then the ones the animation reaches next.
   const int first =
       (framework.currentTimeStep >= 1 && framework.currentTimeStep <= steps) ? framework.currentTimeStep - 1 : 0;

@@ -20,19 +20,18 @@ StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLo
     result.rows = outer;
     result.texelsPerRow = inner;
     if (resampled) {
-      fillResampledBackground(dataset, t, outer, inner, result.pressure.data(), result.temperature.data(), locator,
-                              &cancel);
+      fillResampledBackground(dataset, t, outer, inner, result.pressure.data(), result.temperature.data(), plan.range,
+                              locator, &cancel);
     } else {
-      fillEquidistantBackground(dataset, t, result.pressure.data(), result.temperature.data());
+      fillEquidistantBackground(dataset, t, result.pressure.data(), result.temperature.data(), plan.range);
     }
   }
   if (plan.streamlines && !cancel.load(std::memory_order_relaxed)) {
-    StepStreamlines sets = computeStepStreamlines(dataset, locator, plan.start.seeds, plan.start.placeEvenly,
-                                                  plan.start.centre, plan.dtest, plan.dsep, t, &cancel);
+    StepStreamlines sets = computeStepStreamlines(dataset, locator, plan.start, plan.dtest, plan.dsep, t, &cancel);
     result.euler = std::move(sets.euler);
     result.rungeKutta = std::move(sets.rungeKutta);
     result.evenlySpaced = std::move(sets.evenlySpaced);
-    result.reachedPointLimit = sets.reachedPointLimit;
+    result.placementEnd = sets.end;
   }
   result.complete = !cancel.load();
   return result;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "colormap/range_mode.h"
 #include "dataset/vertex_locator.h"
 #include "framework/point3.h"
 #include "framework/worker_pool.h"
@@ -22,6 +23,7 @@ struct StepPlan {
   bool equidistant = false; // one texel per vertex, else resampled on the lattice below
   int textureWidth = 0;     // resampled backgrounds: lattice columns (along x)
   int textureHeight = 0;    // resampled backgrounds: lattice rows (along y)
+  RangeSetting range;       // which values the ends of the colour bar stand for
   bool streamlines = false; // trace the three sets
   StreamlineStart start;    // seeds, and whether and where the evenly spaced placement starts
   float dtest = 0.5f;
@@ -40,7 +42,7 @@ struct StepResult {
   std::unique_ptr<StreamlineSet> euler; // when planned
   std::unique_ptr<StreamlineSet> rungeKutta;
   std::unique_ptr<StreamlineSet> evenlySpaced;
-  bool reachedPointLimit = false; // the evenly spaced placement stopped at its point limit
+  PlacementEnd placementEnd = PlacementEnd::Complete; // why the evenly spaced placement ended
 };
 
 // Computes time step t from the dataset's series alone (no current step, no shared cursor):

@@ -1,6 +1,7 @@
 #include "streamlines/compute_streamlines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -9,11 +10,70 @@
 #include "framework/framework.h"
 #include "framework/progress.h"
 #include "framework/step_work.h"
+#include "framework/worker_pool.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"
 #include "streamlines/streamline_store.h"
 #include "streamlines/tracer.h"
+
+namespace {
+
+// Points of the Euler and Runge-Kutta lines of one time step, at most: 100 per seed and method.
+double tracedPointsPerStep(int seedGridSize) {
+  const double n = std::min(std::max(seedGridSize, 0), kMaxSeedGridSize);
+  return 2.0 * n * n * 100.0;
+}
+
+double spacedPointsPerStep(const DomainBox& box, float dsep) {
+  const double area = std::fabs(static_cast<double>(box.width()) * static_cast<double>(box.height()));
+  return kSpacedPointsFactor * area / (static_cast<double>(dsep) * kStreamlineStep);
+}
+
+// Time steps a computation covers; the estimate needs at least one.
+int stepsOf(const StreamlineSettings& settings) {
+  return std::max(settings.timeStepCount, 1);
+}
+
+} // namespace
+
+double estimateStreamlineBytes(const DomainBox& box, const StreamlineSettings& settings) {
+  const double perStep = spacedPointsPerStep(box, settings.dsep) * kBytesPerSpacedPoint +
+                         tracedPointsPerStep(settings.seedGridSize) * kBytesPerTracedPoint;
+  return perStep * stepsOf(settings);
+}
+
+bool checkStreamlineBudget(const DomainBox& box, const StreamlineSettings& settings, std::string& reason) {
+  if (!checkSpacing(settings.dsep, settings.dtest, box, reason))
+    return false;
+  const double bytes = estimateStreamlineBytes(box, settings);
+  if (bytes <= static_cast<double>(settings.budgetBytes))
+    return true;
+  const int steps = stepsOf(settings);
+  const double megabyte = 1024.0 * 1024.0;
+  // The dsep whose estimate just fills what the Euler and Runge-Kutta lines leave of the budget.
+  const double spacedBytes = static_cast<double>(settings.budgetBytes) / steps -
+                             tracedPointsPerStep(settings.seedGridSize) * kBytesPerTracedPoint;
+  const double perDsep = spacedPointsPerStep(box, 1.0f) * kBytesPerSpacedPoint;
+  char text[320];
+  if (spacedBytes > 0.0) {
+    // Rounded up in the third digit, so the value named passes this check.
+    const double smallest = perDsep / spacedBytes;
+    const double scale = std::pow(10.0, std::floor(std::log10(smallest)) - 2.0);
+    std::snprintf(text, sizeof text,
+                  "Evenly spaced streamlines not placed: dsep %g needs about %.0f MB for %d time steps, more than "
+                  "the %.0f MB budget; the smallest dsep that fits is %.3g.",
+                  settings.dsep, bytes / megabyte, steps, settings.budgetBytes / megabyte,
+                  std::ceil(smallest / scale) * scale);
+  } else {
+    std::snprintf(text, sizeof text,
+                  "Evenly spaced streamlines not placed: the Euler and Runge-Kutta lines of %d time steps fill the "
+                  "%.0f MB budget alone.",
+                  steps, settings.budgetBytes / megabyte);
+  }
+  reason = text;
+  return false;
+}
 
 bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings, StreamlineStart& start,
                      std::vector<std::string>& messages) {
@@ -29,33 +89,48 @@ bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings,
     seedGridSize = kMaxSeedGridSize;
   }
   computeSeedPoints(dataset.grid, box, seedGridSize, start.seeds);
+  StreamlineSettings used = settings;
+  used.timeStepCount = std::max(std::min(settings.timeStepCount, dataset.storedSteps()), 1);
+  used.seedGridSize = seedGridSize;
   std::string refusal;
-  start.placeEvenly = checkSpacing(settings.dsep, settings.dtest, box, refusal);
+  start.placeEvenly = checkStreamlineBudget(box, used, refusal);
   if (!start.placeEvenly)
     messages.push_back(refusal);
   start.centre = Point3{box.centerX(), box.centerY(), 0.0f};
+  start.lineSteps = std::min(std::max(settings.lineSteps, 1), kMaxLineSteps);
+  // What the budget leaves for evenly spaced points once the Euler and Runge-Kutta lines of every
+  // step are counted, shared equally by the steps.
+  const long long spacedPoints =
+      (settings.budgetBytes -
+       static_cast<long long>(tracedPointsPerStep(seedGridSize) * kBytesPerTracedPoint) * used.timeStepCount) /
+      kBytesPerSpacedPoint;
+  start.maxSpacedPoints =
+      static_cast<long>(std::min<long long>(std::max(spacedPoints / used.timeStepCount, 0LL), 0x7fffffffLL));
   return true;
 }
 
 StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocator* locator,
-                                       const std::vector<Point3>& seeds, bool placeEvenly, const Point3& centre,
-                                       float dtest, float dsep, int t, const std::atomic<bool>* cancel) {
+                                       const StreamlineStart& start, float dtest, float dsep, int t,
+                                       const std::atomic<bool>* cancel) {
   const StepFlow flow(dataset, t, locator);
   StepStreamlines sets;
   sets.euler = std::make_unique<StreamlineSet>(flow);
   sets.rungeKutta = std::make_unique<StreamlineSet>(flow);
   sets.evenlySpaced = std::make_unique<StreamlineSet>(flow);
-  if (placeEvenly) {
+  if (start.placeEvenly) {
     PlacementOptions options;
     options.cancel = cancel;
-    const PlacementResult placed = placeEvenlySpaced(*sets.evenlySpaced, centre, dtest, dsep, kStreamlineStep, options);
-    sets.reachedPointLimit = placed.reachedPointLimit;
+    options.lineSteps = start.lineSteps;
+    options.maxPoints = start.maxSpacedPoints;
+    const PlacementResult placed =
+        placeEvenlySpaced(*sets.evenlySpaced, start.centre, dtest, dsep, kStreamlineStep, options);
+    sets.end = placed.end;
   }
   // The bins answer exactly as visiting every earlier point would, at a fraction of the cost.
   const DomainBox box = domainBox(dataset.grid);
   PointBins eulerBins(box, kLineProximity);
   PointBins rungeKuttaBins(box, kLineProximity);
-  for (const Point3& seed : seeds) {
+  for (const Point3& seed : start.seeds) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
       break;
     traceEuler(*sets.euler, seed, kStreamlineStep, &eulerBins);
@@ -64,36 +139,76 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
   return sets;
 }
 
-std::string pointLimitMessage(int count, int steps, int firstStep) {
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "Evenly spaced streamlines stopped at %ld points in %d of %d time steps (first: %d).", kMaxPointsPerSet,
-                count, steps, firstStep);
-  return text;
+std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes) {
+  const int steps = static_cast<int>(ends.size());
+  int withoutFlow = 0;
+  int atFailureLimit = 0;
+  int atBudget = 0;
+  int firstAtBudget = 0;
+  for (int t = 0; t < steps; ++t) {
+    switch (ends[static_cast<std::size_t>(t)]) {
+    case PlacementEnd::NoFlow:
+      ++withoutFlow;
+      break;
+    case PlacementEnd::FailureLimit:
+      ++atFailureLimit;
+      break;
+    case PlacementEnd::PointLimit:
+      if (atBudget++ == 0)
+        firstAtBudget = t + 1;
+      break;
+    default:
+      break;
+    }
+  }
+  std::vector<std::string> messages;
+  char text[240];
+  if (withoutFlow > 0) {
+    std::snprintf(text, sizeof text,
+                  "Evenly spaced streamlines: the field has no flow to trace in %d of %d time steps.", withoutFlow,
+                  steps);
+    messages.emplace_back(text);
+  }
+  if (atFailureLimit > 0) {
+    std::snprintf(text, sizeof text,
+                  "Evenly spaced streamlines ended after %d traces in a row that could not grow, in %d of %d time "
+                  "steps.",
+                  kMaxFailedTraces, atFailureLimit, steps);
+    messages.emplace_back(text);
+  }
+  if (atBudget > 0) {
+    std::snprintf(text, sizeof text,
+                  "Evenly spaced streamlines stopped at their share of the %.0f MB memory budget in %d of %d time "
+                  "steps (first: %d).",
+                  budgetBytes / (1024.0 * 1024.0), atBudget, steps, firstAtBudget);
+    messages.emplace_back(text);
+  }
+  return messages;
 }
 
-void computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                           std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads) {
+StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads) {
   store.clear();
   seeds.clear();
   if (!dataset.grid.hasVertices())
-    return;
+    return StreamlineStatus::NoDataset;
   const int steps = std::min(settings.timeStepCount, dataset.storedSteps());
   if (steps <= 0)
-    return;
+    return StreamlineStatus::NoDataset;
   StepPlan plan;
   plan.streamlines = true;
   plan.dtest = settings.dtest;
   plan.dsep = settings.dsep;
   planStreamlines(dataset, settings, plan.start, messages);
   seeds = plan.start.seeds;
+  const bool placeEvenly = plan.start.placeEvenly;
   store.eulerSets.resize(static_cast<std::size_t>(steps));
   store.rungeKuttaSets.resize(static_cast<std::size_t>(steps));
   store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
   std::vector<int> order(static_cast<std::size_t>(steps));
   for (int t = 0; t < steps; ++t)
     order[static_cast<std::size_t>(t)] = t;
-  std::vector<bool> atLimit(static_cast<std::size_t>(steps), false);
+  std::vector<PlacementEnd> ends(static_cast<std::size_t>(steps), PlacementEnd::Complete);
   StepRunner runner;
   runner.start(dataset, std::move(plan), std::move(order), threads);
   int done = 0;
@@ -104,39 +219,43 @@ void computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings,
       store.eulerSets[t] = std::move(result.euler);
       store.rungeKuttaSets[t] = std::move(result.rungeKutta);
       store.evenlySpacedSets[t] = std::move(result.evenlySpaced);
-      atLimit[t] = result.reachedPointLimit;
+      ends[t] = result.placementEnd;
       reportProgress("Calculating streamlines", ++done, steps);
     }
   }
   runner.join();
-  const auto first = std::find(atLimit.begin(), atLimit.end(), true);
-  if (first != atLimit.end()) {
-    const int count = static_cast<int>(std::count(atLimit.begin(), atLimit.end(), true));
-    messages.push_back(pointLimitMessage(count, steps, static_cast<int>(first - atLimit.begin()) + 1));
-  }
+  for (std::string& message : placementMessages(ends, settings.budgetBytes))
+    messages.push_back(std::move(message));
+  if (!placeEvenly)
+    return StreamlineStatus::SpacingRefused;
+  const bool atBudget = std::find(ends.begin(), ends.end(), PlacementEnd::PointLimit) != ends.end();
+  return atBudget ? StreamlineStatus::BudgetReached : StreamlineStatus::Complete;
 }
 
-StreamlineSettings frameworkStreamlineSettings() {
+StreamlineSettings streamlineSettingsOf(const Framework& fw) {
   StreamlineSettings settings;
-  settings.timeStepCount = framework.timeStepCount;
-  settings.seedGridSize = framework.seedGridSize;
-  settings.dtest = framework.dtest;
-  settings.dsep = framework.dsep;
+  settings.timeStepCount = fw.timeStepCount;
+  settings.seedGridSize = fw.seedGridSize;
+  settings.dtest = fw.dtest;
+  settings.dsep = fw.dsep;
+  settings.lineSteps = fw.lineSteps;
   return settings;
 }
 
-void computeStreamlines() {
+StreamlineStatus computeStreamlines() {
   Dataset* dataset = framework.dataset.get();
   if (dataset == nullptr || !dataset->grid.hasVertices())
-    return;
+    return StreamlineStatus::NoDataset;
   if (std::min(framework.timeStepCount, dataset->storedSteps()) <= 0)
-    return;
+    return StreamlineStatus::NoDataset;
   // The old sets go before the new ones are built, so two stores never take memory at once.
   if (!framework.streamlines)
     framework.streamlines = std::make_unique<StreamlineStore>();
   std::vector<std::string> messages;
-  computeStreamlinesFor(*dataset, frameworkStreamlineSettings(), *framework.streamlines, framework.seedPoints, messages,
-                        WorkerPool::hardwareThreads());
+  const StreamlineStatus status =
+      computeStreamlinesFor(*dataset, streamlineSettingsOf(framework), *framework.streamlines, framework.seedPoints,
+                            messages, WorkerPool::hardwareThreads());
   for (const std::string& message : messages)
     framework.log(message.c_str());
+  return status;
 }

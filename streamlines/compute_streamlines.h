@@ -5,35 +5,72 @@
 #include <string>
 #include <vector>
 
+#include "dataset/domain_box.h"
 #include "framework/point3.h"
+#include "streamlines/evenly_spaced.h"
 
 struct Dataset;
 struct StreamlineSet;
 struct StreamlineStore;
+class Framework;
 class VertexLocator;
 
 // The largest seed grid the Euler and Runge-Kutta methods use (seeds per axis); larger values
 // are lowered to it, so one set never holds more than 100 x 100 lines of 100 points.
 constexpr int kMaxSeedGridSize = 100;
 
+// Memory the streamlines of a whole dataset (every time step, all three methods) may take.
+// Spacings whose estimate exceeds it are refused before anything is computed, and a computation
+// that still reaches it stops placing evenly spaced lines.
+constexpr long long kStreamlineBudgetBytes = 512LL * 1024 * 1024;
+// Bytes an evenly spaced point takes in the store: position, width, cell index, its copy in the
+// proximity grid, and the growth room of those lists. An Euler or Runge-Kutta point: position
+// and growth room.
+constexpr int kBytesPerSpacedPoint = 48;
+constexpr int kBytesPerTracedPoint = 16;
+// Evenly spaced points per time step are estimated as the box area covered by lines dsep apart
+// with a point every step, times this factor, which leaves room above the densities met: lines
+// end between dtest and dsep from each other, and on the demo datasets and test fields the drawn
+// points came to 0.75 to 0.93 times area / (dsep * step) (bench/streamlines_bench, Spacing/*).
+constexpr double kSpacedPointsFactor = 1.25;
+
 // What computeStreamlinesFor needs besides the dataset: the Framework's settings.
 struct StreamlineSettings {
-  int timeStepCount = 0; // time steps to compute, from the first; limited to the steps stored
-  int seedGridSize = 5;  // seeds per axis of the Euler and Runge-Kutta seed grid
-  float dtest = 0.5f;    // evenly spaced lines: test distance, world units
-  float dsep = 0.6f;     // evenly spaced lines: separating distance, world units
+  int timeStepCount = 0;                          // time steps to compute, from the first; limited to the steps stored
+  int seedGridSize = 5;                           // seeds per axis of the Euler and Runge-Kutta seed grid
+  float dtest = 0.5f;                             // evenly spaced lines: test distance, world units
+  float dsep = 0.6f;                              // evenly spaced lines: separating distance, world units
+  int lineSteps = 50;                             // evenly spaced lines: steps each side of the seed (1..kMaxLineSteps)
+  long long budgetBytes = kStreamlineBudgetBytes; // memory the lines of every step may take
 };
 
-// What every time step's lines start from: the seed grid, whether the spacing allows an evenly
-// spaced placement, and its seed (the centre of the domain box).
+// Estimated bytes of the streamlines of `settings.timeStepCount` steps on `box`.
+double estimateStreamlineBytes(const DomainBox& box, const StreamlineSettings& settings);
+
+// checkSpacing, then settings.budgetBytes: true when the estimate for every time step fits. On
+// false `reason` is one line; over the budget it names the smallest dsep that fits.
+bool checkStreamlineBudget(const DomainBox& box, const StreamlineSettings& settings, std::string& reason);
+
+// How a computation ended. SpacingRefused: dsep and dtest were refused, the evenly spaced sets
+// are empty; BudgetReached: in at least one time step the evenly spaced lines stopped at that
+// step's share of the budget (Euler and Runge-Kutta lines are complete).
+enum class StreamlineStatus { Complete, NoDataset, SpacingRefused, BudgetReached };
+
+// What every time step's lines start from: the seed grid, whether the spacing and the budget
+// allow an evenly spaced placement, its seed (the centre of the domain box), the length of its
+// lines and the points each step may place. Every step gets the same share of the budget, so a
+// step's lines do not depend on the others or on the order they are computed in.
 struct StreamlineStart {
   std::vector<Point3> seeds;
   bool placeEvenly = false;
   Point3 centre;
+  int lineSteps = 50;
+  long maxSpacedPoints = 0x7fffffffL;
 };
 
-// The seeds and the placement's start for the dataset and settings. Each message is one line
-// for the log: a refused spacing, a lowered seed grid. False for a dataset without vertices.
+// The seeds and the placement's start for the dataset and settings, for
+// min(settings.timeStepCount, stored steps) time steps. Each message is one line for the log: a
+// refused spacing or budget, a lowered seed grid. False for a dataset without vertices.
 bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings, StreamlineStart& start,
                      std::vector<std::string>& messages);
 
@@ -42,35 +79,37 @@ struct StepStreamlines {
   std::unique_ptr<StreamlineSet> euler;
   std::unique_ptr<StreamlineSet> rungeKutta;
   std::unique_ptr<StreamlineSet> evenlySpaced;
-  bool reachedPointLimit = false;
+  PlacementEnd end = PlacementEnd::Complete; // why the evenly spaced placement ended
 };
 
-// The evenly spaced lines placed from `centre` (when placeEvenly), then one Euler and one
-// Runge-Kutta line from every seed, with step length 0.04, for time step t of the dataset's
+// The evenly spaced lines placed from start.centre (when start.placeEvenly), then one Euler and
+// one Runge-Kutta line from every seed, with step length 0.04, for time step t of the dataset's
 // series. Each set samples the flow with a cursor of its own that starts at the first vertex,
 // so the lines of a step do not depend on what was computed before. Reads the dataset only.
 // A raised `cancel` flag stops between two traced lines (the sets are then incomplete).
 StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocator* locator,
-                                       const std::vector<Point3>& seeds, bool placeEvenly, const Point3& centre,
-                                       float dtest, float dsep, int t, const std::atomic<bool>* cancel = nullptr);
+                                       const StreamlineStart& start, float dtest, float dsep, int t,
+                                       const std::atomic<bool>* cancel = nullptr);
 
-// Message for a placement that stopped at its point limit in `count` of `steps` time steps.
-std::string pointLimitMessage(int count, int steps, int firstStep);
+// The log lines for the ends of the placements of `ends.size()` time steps (entry t: step t + 1):
+// steps without flow, steps ended at the failure limit, steps stopped at their share of the
+// budget. None when every placement completed.
+std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes);
 
 // Builds `store` afresh: for every time step t (entry t of each list belongs to step t + 1) the
 // sets of computeStepStreamlines, computed on `threads` worker threads (the result is the same for
-// any number); the calling thread waits for all of them. `seeds` receives the seed grid. Spacing values that
-// checkSpacing refuses leave the evenly spaced sets empty (one per step). Each message is one line for the log: a
-// refused spacing, a lowered seed grid, a placement stopped at the point limit. Reports progress after every finished
-// step.
-void computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                           std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads = 1);
+// any number); the calling thread waits for all of them. `seeds` receives the seed grid. Each
+// message is one line for the log: a refused spacing, a lowered seed grid, a field without flow,
+// a placement stopped at a limit. Reports progress after every finished step. Reads nothing but
+// its arguments.
+StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads = 1);
 
-// The Framework's settings for computeStreamlinesFor: timeStepCount, seedGridSize, dtest, dsep.
-StreamlineSettings frameworkStreamlineSettings();
+// The settings computeStreamlines passes on, from the Framework's fields.
+StreamlineSettings streamlineSettingsOf(const Framework& fw);
 
 // Rebuilds framework.streamlines for every time step of the loaded dataset with all three
-// methods on every core, waiting for all of them, from framework.dataset, timeStepCount, seedGridSize, dtest and
-// dsep; fills framework.seedPoints and logs the messages above. Without a dataset, or with no
-// time step to compute, the store is left as it is.
-void computeStreamlines();
+// methods on every core, waiting for all of them, from framework.dataset, timeStepCount,
+// seedGridSize, dtest, dsep and lineSteps; fills framework.seedPoints and logs the messages above.
+// Without a dataset, or with no time step to compute, the store is left as it is (NoDataset).
+StreamlineStatus computeStreamlines();
