@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "colormap/background_texture.h"
 #include "dataset/dataset.h"
@@ -22,6 +23,9 @@
 #include "framework/display_window.h"
 #include "framework/framework.h"
 #include "framework/render.h"
+#include "framework/step_loading.h"
+#include "framework/step_work.h"
+#include "streamlines/compute_streamlines.h"
 
 namespace {
 
@@ -132,6 +136,79 @@ void BM_FrameRatio(benchmark::State& state) {
   state.counters["ratio"] = bareSeconds > 0.0 ? vortexSeconds / bareSeconds : 0.0;
 }
 BENCHMARK(BM_FrameRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Wall time from a press of Load to the first frame that shows time step 1, on dat/doublegyre
+// (the dataset is read from its files in every iteration). Mode 0 does what a load did before
+// the work went to the worker threads: every step's backgrounds and lines on one thread, every
+// search by the walk, then the frame. Mode 1 is the load as it is: the workers (every core)
+// compute the steps, the current one first, and the frame follows as soon as step 1 is there.
+void BM_LoadToFirstFrame(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  useLayers(1);
+  framework.textureWidth = 250;
+  framework.textureHeight = 250;
+  const bool workers = state.range(0) == 1;
+  for (auto _ : state) {
+    if (!framework.loadDataset("dat/doublegyre/") || framework.dataset == nullptr)
+      return state.SkipWithError("no dat/doublegyre (run tools/make_demo_data dat)");
+    framework.currentTimeStep = 1;
+    if (workers) {
+      recompute();
+      waitForTimeStep(1);
+    } else {
+      const Dataset& dataset = *framework.dataset;
+      StepPlan plan;
+      plan.backgrounds = true;
+      plan.textureWidth = 250;
+      plan.textureHeight = 250;
+      plan.streamlines = true;
+      plan.directSearch = false;
+      std::vector<std::string> messages;
+      planStreamlines(dataset, streamlineSettingsOf(framework), plan.start, messages);
+      std::vector<int> order;
+      for (int t = 0; t < dataset.stepCount; ++t)
+        order.push_back(t);
+      StepRunner runner;
+      runner.start(dataset, plan, order, 1);
+      while (runner.outstanding() > 0) {
+        runner.waitForResult();
+        for (StepResult& r : runner.takeFinished())
+          uploadBackgrounds(r.step, r.texelsPerRow, r.rows, r.pressure.data(), r.temperature.data());
+      }
+    }
+    render();
+    glFinish();
+    state.PauseTiming();
+    cancelStepWork();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Frame time of the evenly spaced lines of dat/doublegyre at dsep 0.3 in the default style
+// ("texture generation", 102) and in "tapering" (103), background and arrows included.
+void BM_StyleFrame(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  static bool loaded = false;
+  if (!loaded) {
+    if (!framework.loadDataset("dat/doublegyre/") || framework.dataset == nullptr)
+      return state.SkipWithError("no dat/doublegyre (run tools/make_demo_data dat)");
+    framework.dsep = 0.3f;
+    framework.dtest = 0.15f;
+    recompute();
+    waitForStepWork();
+    loaded = true;
+  }
+  useLayers(1);
+  framework.animate = false;
+  framework.currentTimeStep = 1;
+  framework.streamlineStyle = static_cast<int>(state.range(0));
+  for (auto _ : state)
+    vortexFrame();
+}
+BENCHMARK(BM_StyleFrame)->Arg(102)->Arg(103)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dataset/dataset.h"
+#include "dataset/vertex_locator.h"
 
 namespace {
 
@@ -85,9 +86,11 @@ void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pres
   }
 }
 
-void fillResampledBackground(Dataset& dataset, int timeStep, int width, int height, float* pressure, float* temperature,
-                             const RangeSetting& range) {
-  Grid& grid = dataset.grid;
+void fillResampledBackground(const Dataset& dataset, int timeStep, int width, int height, float* pressure,
+                             float* temperature, const RangeSetting& range, const VertexLocator* locator,
+                             const std::atomic<bool>* cancel) {
+  const Grid& grid = dataset.grid;
+  VertexCursor cursor; // every time step starts its search at the first vertex
   const RangedChannel p = rangedChannel(dataset, kPressureChannel, timeStep, range);
   const RangedChannel t = rangedChannel(dataset, kTemperatureChannel, timeStep, range);
   const float* p0 = grid.vertex(grid.vertexIndex(0, 0));
@@ -102,10 +105,13 @@ void fillResampledBackground(Dataset& dataset, int timeStep, int width, int heig
   // Outer x, inner y: successive samples lie next to each other, so each search starts next to
   // its answer.
   for (int j = 0; j < width; ++j) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+      return;
     const float x = x0 + dx * static_cast<float>(j) / static_cast<float>(width);
     for (int k = 0; k < height; ++k) {
       const float y = y0 + dy * static_cast<float>(k) / static_cast<float>(height);
-      const int vertex = grid.nearestVertex(x, y, 0.0f);
+      const int vertex =
+          locator != nullptr ? locator->nearest(grid, cursor, x, y, 0.0f) : walkNearestVertex(grid, cursor, x, y, 0.0f);
       const std::int64_t texel = static_cast<std::int64_t>(j) * height + k;
       writeTexel(pressure, texel, channelValue(p, vertex));
       writeTexel(temperature, texel, channelValue(t, vertex));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "colormap/range_mode.h"
 
 struct Dataset;
+class VertexLocator;
 
 // Background images of one time step, as the GPU receives them: one normalised scalar per texel,
 // repeated in red, green and blue. Pressure comes from channel 3, temperature from channel 4.
@@ -30,7 +32,11 @@ void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pres
 
 // Resamples time step `timeStep` on a width x height lattice from vertex (0, 0) towards vertices
 // (dimX - 1, 0) and (0, dimY - 1): texel j * height + k holds the nearest vertex of
-// (x0 + dx * j / width, y0 + dy * k / height). Moves the grid's search cursor.
+// (x0 + dx * j / width, y0 + dy * k / height). The search starts at the first vertex in every
+// call and uses `locator` when given (the same answers as the walk, found faster); the grid is
+// only read, so several steps may be filled at once. A raised `cancel` flag ends the fill
+// between two lattice columns, leaving the images partly written.
 // Each image needs width * height * 3 floats.
-void fillResampledBackground(Dataset& dataset, int timeStep, int width, int height, float* pressure, float* temperature,
-                             const RangeSetting& range = RangeSetting());
+void fillResampledBackground(const Dataset& dataset, int timeStep, int width, int height, float* pressure,
+                             float* temperature, const RangeSetting& range = RangeSetting(),
+                             const VertexLocator* locator = nullptr, const std::atomic<bool>* cancel = nullptr);

@@ -60,6 +60,41 @@ void uploadBackground(unsigned int& slot, int texelsPerRow, int rows, const floa
     shader->setSampler("background", 0);
 }
 
+} // namespace
+
+bool backgroundSizeAccepted(long long width, long long height) {
+  GLint maxTextureSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  std::string reason;
+  if (backgroundSizeFits(width, height, maxTextureSize, reason))
+    return true;
+  framework.log(("Background textures not built: " + reason).c_str());
+  return false;
+}
+
+void releaseBackgrounds(int t) {
+  if (t < 0 || t >= kMaxTimeSteps)
+    return;
+  releaseSlot(framework.pressureTextures[t]);
+  releaseSlot(framework.temperatureTextures[t]);
+}
+
+void uploadBackgrounds(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature) {
+  if (t < 0 || t >= kMaxTimeSteps)
+    return;
+  // Uploads happen between frames, after the load's other set-up: the texture units, their
+  // bindings and the program in use are left as the frame expects them.
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glPushAttrib(GL_TEXTURE_BIT);
+  uploadBackground(framework.temperatureTextures[t], texelsPerRow, rows, temperature);
+  uploadBackground(framework.pressureTextures[t], texelsPerRow, rows, pressure);
+  glPopAttrib();
+  glUseProgram(static_cast<GLuint>(program));
+}
+
+namespace {
+
 RangeSetting rangeSetting() {
   return {framework.rangeMode, framework.rangeMin, framework.rangeMax};
 }

@@ -15,6 +15,7 @@
 #include "framework/framework.h"
 #include "framework/offscreen.h"
 #include "framework/render.h"
+#include "framework/step_loading.h"
 #include "framework/run_modes.h"
 
 namespace {
@@ -96,6 +97,7 @@ int runBatch(const CommandLine& commandLine) {
     reshape(framework.windowWidth, framework.windowHeight);
   }
   recompute();
+  waitForStepWork(); // every step is there before the first frame, so the frames do not change
 
   // One time step per frame while animate is on: frame k shows step ((k - 1) mod count) + 1 of
   // the step it started from, whatever the machine's speed.

@@ -20,7 +20,7 @@
 #include "framework/framework.h"
 #include "framework/progress.h"
 #include "framework/render.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/step_loading.h"
 
 namespace {
 
@@ -43,7 +43,14 @@ void idleCallback() {
 void reshapeCallback(int width, int height) {
   reshape(width, height);
 }
+constexpr unsigned char kEscape = 27;
+
 void keyboardCallback(unsigned char key, int, int) {
+  // Escape stops the time steps being computed; otherwise it is an ordinary key.
+  if (key == kEscape && stepWorkRunning()) {
+    cancelStepWork();
+    return;
+  }
   onKeyboard(key);
 }
 void mouseCallback(int button, int state, int x, int y) {
@@ -171,10 +178,9 @@ void recompute() {
     framework.currentTimeStep = 1;
   }
 
-  rebuildBackgrounds();
-
-  computeStreamlines();
-  framework.log("Streamlines calculated!");
+  // The steps are computed on the workers, the current one first; the display shows each as soon
+  // as it is there and stays responsive (and cancellable) meanwhile.
+  startStepWork(true);
   glShadeModel(GL_SMOOTH);
   setLoadTransferPoints(framework);
   buildColorTexture();
@@ -186,6 +192,11 @@ void recompute() {
 void rebuildBackgrounds() {
   if (framework.windowId != 0)
     glutSetWindow(framework.windowId);
+  if (stepWorkRunning()) {
+    // Steps still being computed would come with the old settings: start them again.
+    startStepWork(true);
+    return;
+  }
   bool built = true;
   for (int i = 0; i < framework.timeStepCount; ++i) {
     if (built) {
@@ -193,11 +204,7 @@ void rebuildBackgrounds() {
     }
     if (!built) {
       // The size is the same for every step: none gets a texture, and none keeps an older one.
-      for (unsigned int* slot : {&framework.pressureTextures[i], &framework.temperatureTextures[i]}) {
-        if (*slot != 0)
-          glDeleteTextures(1, slot);
-        *slot = 0;
-      }
+      releaseBackgrounds(i);
     }
     reportProgress("Building background textures", i + 1, framework.timeStepCount);
   }

@@ -13,6 +13,7 @@
 #include "framework/framework.h"
 #include "framework/overlays.h"
 #include "framework/render.h"
+#include "framework/step_loading.h"
 #include "framework/timer.h"
 #include "framework/transfer_bars.h"
 #include "framework/world_layout.h"
@@ -176,6 +177,8 @@ void render() {
     timersStarted = true;
   }
   const double sinceLastStep = animationTimer.elapsed();
+  // Time steps finished on the workers are uploaded before the frame that may show them.
+  publishFinishedSteps();
 
   if (hasTimeStepToShow()) {
     keepTimeStepInRange();
@@ -183,9 +186,8 @@ void render() {
                                            : (framework.animate && sinceLastStep > framework.animationSpeed);
     if (advance) {
       animationTimer.start();
-      framework.currentTimeStep += 1;
-      if (framework.currentTimeStep > framework.timeStepCount)
-        framework.currentTimeStep = 1;
+      // Steps still being computed are waited for; after a cancel the missing ones are skipped.
+      framework.currentTimeStep = nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
     }
   }
   if (perFrameAnimation)

@@ -180,6 +180,7 @@ std::vector<ControlDef> buildTable() {
       label("steps:", {362, 285, 22, 12}),
       countEdit(1073, {386, 285, 30, 14}, &F::lineSteps, CountLimit::LineSteps, "50"),
       progress,
+      button(1074, "Cancel", {390, 345, 50, 15}, E::Cancel),
       // Added beside the original panel: the colour range, legend, maps and saved bars.
       frame(1080, "Colours", {452, 6, 140, 334}),
       checkBox(1081, "show legend", {462, 20, 120, 13}, &F::showLegend, "1"),

@@ -38,6 +38,7 @@ enum class Effect {
   Apply,
   Calculate,
   ChooseColor,
+  Cancel, // stops the time steps being computed (shown only while they are)
   ReadByRange,    // fixed-range edit (floatField), read by "Use range"
   ApplyRange,     // "Use range": the fixed range from the two edits
   ChooseColormap, // colour-map list: fills the colour bar from the chosen map

@@ -27,6 +27,7 @@
 #include "framework/arrow_plot.h"
 #include "framework/display_window.h"
 #include "framework/progress.h"
+#include "framework/step_loading.h"
 #include "panel/dataset_list.h"
 #include "panel/dataset_load.h"
 #include "panel/display_link.h"
@@ -175,6 +176,11 @@ void panelProgress(const char* stage, int done, int total) {
     activePanel->showProgress(stage, done, total);
 }
 
+void panelStepProgress(int done, int total, bool running) {
+  if (activePanel != nullptr)
+    activePanel->showStepProgress(done, total, running);
+}
+
 void pumpPanel() {
   if (activePanel != nullptr)
     activePanel->betweenFrames();
@@ -202,6 +208,7 @@ CTarnixDlg::~CTarnixDlg() {
   if (framework.controlPanel == this)
     framework.controlPanel = nullptr;
   setProgressSink(nullptr);
+  setStepProgressSink(nullptr);
   setIdlePump(nullptr);
   chooseColor = nullptr;
 }
@@ -238,6 +245,10 @@ void CTarnixDlg::build() {
     }
     if (item.kind == ControlKind::ProgressBar)
       progress_ = static_cast<Fl_Progress*>(widget);
+    if (item.effect == Effect::Cancel) {
+      cancel_ = widget;
+      widget->hide();
+    }
 
     if (isInteractive(item.kind) && item.kind != ControlKind::DatasetList) {
       widget->callback(controlCallback, const_cast<ControlDef*>(&item));
@@ -295,6 +306,7 @@ void CTarnixDlg::applyControlDefaults() {
     showValue(*b.item, b.widget, valueFromFramework(framework, *b.item));
   showLog(framework.logText);
   setProgressSink(panelProgress);
+  setStepProgressSink(panelStepProgress);
   chooseColor = chooseMarkerColor;
 }
 
@@ -348,6 +360,9 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
     break;
   case Effect::ChooseColor:
     dlg->OnChooseColor();
+    break;
+  case Effect::Cancel:
+    dlg->OnCancel();
     break;
   case Effect::ApplyRange:
     dlg->OnApplyRange();
@@ -467,7 +482,7 @@ void CTarnixDlg::endBusy() {
   busy_ = false;
   for (const Bound& b : bound_)
     b.widget->activate();
-  if (progress_ != nullptr)
+  if (progress_ != nullptr && !stepWorkRunning())
     progress_->hide();
 }
 
@@ -483,6 +498,33 @@ void CTarnixDlg::showProgress(const char* stage, int done, int total) {
   progress_->label(progressLabel_.c_str());
   progress_->show();
   Fl::check();
+}
+
+void CTarnixDlg::showStepProgress(int done, int total, bool running) {
+  if (progress_ == nullptr)
+    return;
+  if (!running) {
+    progress_->hide();
+    if (cancel_ != nullptr)
+      cancel_->hide();
+    return;
+  }
+  progress_->minimum(0.0f);
+  progress_->maximum(total > 0 ? static_cast<float>(total) : 1.0f);
+  progress_->value(static_cast<float>(done));
+  char text[128];
+  std::snprintf(text, sizeof text, "Time steps %d/%d", done, total);
+  progressLabel_ = text;
+  progress_->label(progressLabel_.c_str());
+  progress_->show();
+  if (cancel_ != nullptr) {
+    cancel_->activate();
+    cancel_->show();
+  }
+}
+
+void CTarnixDlg::OnCancel() {
+  cancelStepWork();
 }
 
 void CTarnixDlg::betweenFrames() {
@@ -505,6 +547,8 @@ void CTarnixDlg::OnLoad() {
     framework.log("Choose a dataset in the list first.");
   } else {
     beginBusy();
+    // The workers read the dataset shown so far: they stop before it is replaced.
+    cancelStepWork();
     std::string message;
     LoadOutcome outcome = loadDatasetEntry(framework, index, message);
     if (outcome != LoadOutcome::Loaded) {
@@ -540,6 +584,7 @@ void CTarnixDlg::loadByName(const std::string& name) {
 }
 
 void CTarnixDlg::OnClose() {
+  cancelStepWork();
   createEmptyFile("cancel.txt", framework.savedCoutBuffer);
   std::exit(0);
 }
@@ -569,11 +614,9 @@ void CTarnixDlg::OnCalculate() {
     showFrameworkValue(1063);
     return;
   }
-  if (framework.dataset != nullptr) {
-    beginBusy();
-    computeStreamlines();
-    endBusy();
-  }
+  // The steps are computed on the workers; a computation still running is cancelled first.
+  if (framework.dataset != nullptr && framework.displayReady)
+    startStepWork(false);
 }
 
 // A right click on a colour marker of the display opens the toolkit's modal colour chooser,

@@ -42,6 +42,9 @@ public:
 
   // Progress of long work in the panel's progress bar; lets the panel redraw and answer.
   void showProgress(const char* stage, int done, int total);
+  // Progress of the time steps computed on the workers, with the Cancel button beside it while
+  // they run; hidden when they end. Does not dispatch events.
+  void showStepProgress(int done, int total, bool running);
 
   // The widget of dialog id `id`; nullptr when there is none.
   Fl_Widget* control(int id) const;
@@ -54,6 +57,7 @@ public:
   void OnApply();
   void OnCalculate();
   void OnChooseColor();
+  void OnCancel();
   void OnContextMenu();
   // The "Colours" group (panel/colour_controls_ui.cpp).
   void OnRangeChanged();
@@ -85,6 +89,7 @@ private:
   Fl_Text_Display* output_ = nullptr;
   Fl_Text_Buffer* outputBuffer_ = nullptr;
   Fl_Progress* progress_ = nullptr;
+  Fl_Widget* cancel_ = nullptr;
   std::string progressLabel_;
   bool defaultsApplied_ = false;
   bool busy_ = false;

@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "dataset/dataset.h"
+#include "dataset/vertex_locator.h"
 #include "framework/framework.h"
 #include "framework/progress.h"
+#include "framework/step_work.h"
+#include "framework/worker_pool.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"
@@ -72,16 +75,11 @@ bool checkStreamlineBudget(const DomainBox& box, const StreamlineSettings& setti
   return false;
 }
 
-StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                                       std::vector<Point3>& seeds, std::vector<std::string>& messages) {
-  store.clear();
-  seeds.clear();
+bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings, StreamlineStart& start,
+                     std::vector<std::string>& messages) {
+  start = StreamlineStart{};
   if (!dataset.grid.hasVertices())
-    return StreamlineStatus::NoDataset;
-  const int steps = std::min(settings.timeStepCount, dataset.storedSteps());
-  if (steps <= 0)
-    return StreamlineStatus::NoDataset;
-
+    return false;
   const DomainBox box = domainBox(dataset.grid);
   int seedGridSize = settings.seedGridSize;
   if (seedGridSize > kMaxSeedGridSize) {
@@ -90,83 +88,148 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
     messages.emplace_back(text);
     seedGridSize = kMaxSeedGridSize;
   }
-  computeSeedPoints(dataset.grid, box, seedGridSize, seeds);
-
+  computeSeedPoints(dataset.grid, box, seedGridSize, start.seeds);
   StreamlineSettings used = settings;
-  used.timeStepCount = steps;
+  used.timeStepCount = std::max(std::min(settings.timeStepCount, dataset.storedSteps()), 1);
   used.seedGridSize = seedGridSize;
   std::string refusal;
-  StreamlineStatus status = StreamlineStatus::Complete;
-  if (!checkStreamlineBudget(box, used, refusal)) {
+  start.placeEvenly = checkStreamlineBudget(box, used, refusal);
+  if (!start.placeEvenly)
     messages.push_back(refusal);
-    status = StreamlineStatus::SpacingRefused;
-  }
+  start.centre = Point3{box.centerX(), box.centerY(), 0.0f};
+  start.lineSteps = std::min(std::max(settings.lineSteps, 1), kMaxLineSteps);
   // What the budget leaves for evenly spaced points once the Euler and Runge-Kutta lines of every
-  // step are counted; placements draw on it in turn.
-  long long spacedPointsLeft =
+  // step are counted, shared equally by the steps.
+  const long long spacedPoints =
       (settings.budgetBytes -
-       static_cast<long long>(tracedPointsPerStep(seedGridSize) * kBytesPerTracedPoint) * steps) /
+       static_cast<long long>(tracedPointsPerStep(seedGridSize) * kBytesPerTracedPoint) * used.timeStepCount) /
       kBytesPerSpacedPoint;
-  PlacementOptions options;
-  options.lineSteps = std::min(std::max(settings.lineSteps, 1), kMaxLineSteps);
-  const Point3 centre{box.centerX(), box.centerY(), 0.0f};
-  int stepsWithoutFlow = 0;
-  int stepsAtFailureLimit = 0;
-  int budgetStep = 0;
+  start.maxSpacedPoints =
+      static_cast<long>(std::min<long long>(std::max(spacedPoints / used.timeStepCount, 0LL), 0x7fffffffLL));
+  return true;
+}
 
-  for (int t = 0; t < steps; ++t) {
-    dataset.selectTimeStep(t);
-    auto euler = std::make_unique<StreamlineSet>(&dataset);
-    auto rungeKutta = std::make_unique<StreamlineSet>(&dataset);
-    auto evenlySpaced = std::make_unique<StreamlineSet>(&dataset);
-    if (status == StreamlineStatus::Complete) {
-      options.maxPoints = static_cast<long>(std::min<long long>(std::max(spacedPointsLeft, 0LL), 0x7fffffffLL));
-      const PlacementResult placed =
-          placeEvenlySpaced(*evenlySpaced, centre, settings.dtest, settings.dsep, kStreamlineStep, options);
-      spacedPointsLeft -= placed.points;
-      if (placed.end == PlacementEnd::NoFlow)
-        ++stepsWithoutFlow;
-      if (placed.end == PlacementEnd::FailureLimit)
-        ++stepsAtFailureLimit;
-      if (placed.end == PlacementEnd::PointLimit) {
-        status = StreamlineStatus::BudgetReached;
-        budgetStep = t + 1;
-      }
-    }
-    // The bins answer exactly as visiting every earlier point would, at a fraction of the cost.
-    PointBins eulerBins(box, kLineProximity);
-    PointBins rungeKuttaBins(box, kLineProximity);
-    for (const Point3& seed : seeds) {
-      traceEuler(*euler, seed, kStreamlineStep, &eulerBins);
-      traceRungeKutta(*rungeKutta, seed, kStreamlineStep, &rungeKuttaBins);
-    }
-    store.eulerSets.push_back(std::move(euler));
-    store.rungeKuttaSets.push_back(std::move(rungeKutta));
-    store.evenlySpacedSets.push_back(std::move(evenlySpaced));
-    reportProgress("Calculating streamlines", t + 1, steps);
+StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocator* locator,
+                                       const StreamlineStart& start, float dtest, float dsep, int t,
+                                       const std::atomic<bool>* cancel) {
+  const StepFlow flow(dataset, t, locator);
+  StepStreamlines sets;
+  sets.euler = std::make_unique<StreamlineSet>(flow);
+  sets.rungeKutta = std::make_unique<StreamlineSet>(flow);
+  sets.evenlySpaced = std::make_unique<StreamlineSet>(flow);
+  if (start.placeEvenly) {
+    PlacementOptions options;
+    options.cancel = cancel;
+    options.lineSteps = start.lineSteps;
+    options.maxPoints = start.maxSpacedPoints;
+    const PlacementResult placed =
+        placeEvenlySpaced(*sets.evenlySpaced, start.centre, dtest, dsep, kStreamlineStep, options);
+    sets.end = placed.end;
   }
+  // The bins answer exactly as visiting every earlier point would, at a fraction of the cost.
+  const DomainBox box = domainBox(dataset.grid);
+  PointBins eulerBins(box, kLineProximity);
+  PointBins rungeKuttaBins(box, kLineProximity);
+  for (const Point3& seed : start.seeds) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+      break;
+    traceEuler(*sets.euler, seed, kStreamlineStep, &eulerBins);
+    traceRungeKutta(*sets.rungeKutta, seed, kStreamlineStep, &rungeKuttaBins);
+  }
+  return sets;
+}
+
+std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes) {
+  const int steps = static_cast<int>(ends.size());
+  int withoutFlow = 0;
+  int atFailureLimit = 0;
+  int atBudget = 0;
+  int firstAtBudget = 0;
+  for (int t = 0; t < steps; ++t) {
+    switch (ends[static_cast<std::size_t>(t)]) {
+    case PlacementEnd::NoFlow:
+      ++withoutFlow;
+      break;
+    case PlacementEnd::FailureLimit:
+      ++atFailureLimit;
+      break;
+    case PlacementEnd::PointLimit:
+      if (atBudget++ == 0)
+        firstAtBudget = t + 1;
+      break;
+    default:
+      break;
+    }
+  }
+  std::vector<std::string> messages;
   char text[240];
-  if (stepsWithoutFlow > 0) {
+  if (withoutFlow > 0) {
     std::snprintf(text, sizeof text,
-                  "Evenly spaced streamlines: the field has no flow to trace in %d of %d time steps.", stepsWithoutFlow,
+                  "Evenly spaced streamlines: the field has no flow to trace in %d of %d time steps.", withoutFlow,
                   steps);
     messages.emplace_back(text);
   }
-  if (stepsAtFailureLimit > 0) {
+  if (atFailureLimit > 0) {
     std::snprintf(text, sizeof text,
                   "Evenly spaced streamlines ended after %d traces in a row that could not grow, in %d of %d time "
                   "steps.",
-                  kMaxFailedTraces, stepsAtFailureLimit, steps);
+                  kMaxFailedTraces, atFailureLimit, steps);
     messages.emplace_back(text);
   }
-  if (status == StreamlineStatus::BudgetReached) {
+  if (atBudget > 0) {
     std::snprintf(text, sizeof text,
-                  "Evenly spaced streamlines stopped at the %.0f MB memory budget in time step %d of %d; the later "
-                  "steps have none.",
-                  settings.budgetBytes / (1024.0 * 1024.0), budgetStep, steps);
+                  "Evenly spaced streamlines stopped at their share of the %.0f MB memory budget in %d of %d time "
+                  "steps (first: %d).",
+                  budgetBytes / (1024.0 * 1024.0), atBudget, steps, firstAtBudget);
     messages.emplace_back(text);
   }
-  return status;
+  return messages;
+}
+
+StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads) {
+  store.clear();
+  seeds.clear();
+  if (!dataset.grid.hasVertices())
+    return StreamlineStatus::NoDataset;
+  const int steps = std::min(settings.timeStepCount, dataset.storedSteps());
+  if (steps <= 0)
+    return StreamlineStatus::NoDataset;
+  StepPlan plan;
+  plan.streamlines = true;
+  plan.dtest = settings.dtest;
+  plan.dsep = settings.dsep;
+  planStreamlines(dataset, settings, plan.start, messages);
+  seeds = plan.start.seeds;
+  const bool placeEvenly = plan.start.placeEvenly;
+  store.eulerSets.resize(static_cast<std::size_t>(steps));
+  store.rungeKuttaSets.resize(static_cast<std::size_t>(steps));
+  store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
+  std::vector<int> order(static_cast<std::size_t>(steps));
+  for (int t = 0; t < steps; ++t)
+    order[static_cast<std::size_t>(t)] = t;
+  std::vector<PlacementEnd> ends(static_cast<std::size_t>(steps), PlacementEnd::Complete);
+  StepRunner runner;
+  runner.start(dataset, std::move(plan), std::move(order), threads);
+  int done = 0;
+  while (runner.outstanding() > 0) {
+    runner.waitForResult();
+    for (StepResult& result : runner.takeFinished()) {
+      const auto t = static_cast<std::size_t>(result.step);
+      store.eulerSets[t] = std::move(result.euler);
+      store.rungeKuttaSets[t] = std::move(result.rungeKutta);
+      store.evenlySpacedSets[t] = std::move(result.evenlySpaced);
+      ends[t] = result.placementEnd;
+      reportProgress("Calculating streamlines", ++done, steps);
+    }
+  }
+  runner.join();
+  for (std::string& message : placementMessages(ends, settings.budgetBytes))
+    messages.push_back(std::move(message));
+  if (!placeEvenly)
+    return StreamlineStatus::SpacingRefused;
+  const bool atBudget = std::find(ends.begin(), ends.end(), PlacementEnd::PointLimit) != ends.end();
+  return atBudget ? StreamlineStatus::BudgetReached : StreamlineStatus::Complete;
 }
 
 StreamlineSettings streamlineSettingsOf(const Framework& fw) {
@@ -185,13 +248,13 @@ StreamlineStatus computeStreamlines() {
     return StreamlineStatus::NoDataset;
   if (std::min(framework.timeStepCount, dataset->storedSteps()) <= 0)
     return StreamlineStatus::NoDataset;
-  const StreamlineSettings settings = streamlineSettingsOf(framework);
   // The old sets go before the new ones are built, so two stores never take memory at once.
   if (!framework.streamlines)
     framework.streamlines = std::make_unique<StreamlineStore>();
   std::vector<std::string> messages;
   const StreamlineStatus status =
-      computeStreamlinesFor(*dataset, settings, *framework.streamlines, framework.seedPoints, messages);
+      computeStreamlinesFor(*dataset, streamlineSettingsOf(framework), *framework.streamlines, framework.seedPoints,
+                            messages, WorkerPool::hardwareThreads());
   for (const std::string& message : messages)
     framework.log(message.c_str());
   return status;

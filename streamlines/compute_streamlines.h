@@ -1,15 +1,19 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/point3.h"
-
 #include "dataset/domain_box.h"
+#include "framework/point3.h"
+#include "streamlines/evenly_spaced.h"
 
 struct Dataset;
+struct StreamlineSet;
 struct StreamlineStore;
 class Framework;
+class VertexLocator;
 
 // The largest seed grid the Euler and Runge-Kutta methods use (seeds per axis); larger values
 // are lowered to it, so one set never holds more than 100 x 100 lines of 100 points.
@@ -48,24 +52,64 @@ double estimateStreamlineBytes(const DomainBox& box, const StreamlineSettings& s
 bool checkStreamlineBudget(const DomainBox& box, const StreamlineSettings& settings, std::string& reason);
 
 // How a computation ended. SpacingRefused: dsep and dtest were refused, the evenly spaced sets
-// are empty; BudgetReached: evenly spaced lines stopped at the budget, from that time step on the
-// sets are empty (Euler and Runge-Kutta lines are complete).
+// are empty; BudgetReached: in at least one time step the evenly spaced lines stopped at that
+// step's share of the budget (Euler and Runge-Kutta lines are complete).
 enum class StreamlineStatus { Complete, NoDataset, SpacingRefused, BudgetReached };
 
+// What every time step's lines start from: the seed grid, whether the spacing and the budget
+// allow an evenly spaced placement, its seed (the centre of the domain box), the length of its
+// lines and the points each step may place. Every step gets the same share of the budget, so a
+// step's lines do not depend on the others or on the order they are computed in.
+struct StreamlineStart {
+  std::vector<Point3> seeds;
+  bool placeEvenly = false;
+  Point3 centre;
+  int lineSteps = 50;
+  long maxSpacedPoints = 0x7fffffffL;
+};
+
+// The seeds and the placement's start for the dataset and settings, for
+// min(settings.timeStepCount, stored steps) time steps. Each message is one line for the log: a
+// refused spacing or budget, a lowered seed grid. False for a dataset without vertices.
+bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings, StreamlineStart& start,
+                     std::vector<std::string>& messages);
+
+// The three sets of one time step.
+struct StepStreamlines {
+  std::unique_ptr<StreamlineSet> euler;
+  std::unique_ptr<StreamlineSet> rungeKutta;
+  std::unique_ptr<StreamlineSet> evenlySpaced;
+  PlacementEnd end = PlacementEnd::Complete; // why the evenly spaced placement ended
+};
+
+// The evenly spaced lines placed from start.centre (when start.placeEvenly), then one Euler and
+// one Runge-Kutta line from every seed, with step length 0.04, for time step t of the dataset's
+// series. Each set samples the flow with a cursor of its own that starts at the first vertex,
+// so the lines of a step do not depend on what was computed before. Reads the dataset only.
+// A raised `cancel` flag stops between two traced lines (the sets are then incomplete).
+StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocator* locator,
+                                       const StreamlineStart& start, float dtest, float dsep, int t,
+                                       const std::atomic<bool>* cancel = nullptr);
+
+// The log lines for the ends of the placements of `ends.size()` time steps (entry t: step t + 1):
+// steps without flow, steps ended at the failure limit, steps stopped at their share of the
+// budget. None when every placement completed.
+std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes);
+
 // Builds `store` afresh: for every time step t (entry t of each list belongs to step t + 1) the
-// evenly spaced lines placed from the centre of the domain box, then one Euler and one
-// Runge-Kutta line from every seed, with step length 0.04. `seeds` receives the seed grid.
-// Each message is one line for the log: a refused spacing, a lowered seed grid, a field without
-// flow, a placement stopped at a limit. Reports progress after every time step. Reads nothing
-// but its arguments (and the dataset's current time step, which it changes).
+// sets of computeStepStreamlines, computed on `threads` worker threads (the result is the same for
+// any number); the calling thread waits for all of them. `seeds` receives the seed grid. Each
+// message is one line for the log: a refused spacing, a lowered seed grid, a field without flow,
+// a placement stopped at a limit. Reports progress after every finished step. Reads nothing but
+// its arguments.
 StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                                       std::vector<Point3>& seeds, std::vector<std::string>& messages);
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads = 1);
 
 // The settings computeStreamlines passes on, from the Framework's fields.
 StreamlineSettings streamlineSettingsOf(const Framework& fw);
 
 // Rebuilds framework.streamlines for every time step of the loaded dataset with all three
-// methods, from framework.dataset, timeStepCount, seedGridSize, dtest and dsep; fills
-// framework.seedPoints and logs the messages above. Without a dataset, or with no time step
-// to compute, the store is left as it is (NoDataset).
+// methods on every core, waiting for all of them, from framework.dataset, timeStepCount,
+// seedGridSize, dtest, dsep and lineSteps; fills framework.seedPoints and logs the messages above.
+// Without a dataset, or with no time step to compute, the store is left as it is (NoDataset).
 StreamlineStatus computeStreamlines();

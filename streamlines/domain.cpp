@@ -4,7 +4,7 @@
 
 #include "dataset/dataset.h"
 
-void computeSeedPoints(Grid& grid, const DomainBox& box, int n, std::vector<Point3>& seeds) {
+void computeSeedPoints(const Grid& grid, const DomainBox& box, int n, std::vector<Point3>& seeds) {
   seeds.clear();
   if (n <= 0 || !grid.hasVertices())
     return;
@@ -12,11 +12,12 @@ void computeSeedPoints(Grid& grid, const DomainBox& box, int n, std::vector<Poin
   const float dx = (box.xmax - box.xmin) / nf;
   const float dy = (box.ymax - box.ymin) / nf;
   seeds.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  VertexCursor cursor; // from the first vertex, whatever searched the grid before
   float y = box.ymin;
   for (int i = 0; i < n; ++i) {
     float x = box.xmin;
     for (int j = 0; j < n; ++j) {
-      const float* v = grid.vertex(grid.nearestVertex(x, y, 0.0f));
+      const float* v = grid.vertex(walkNearestVertex(grid, cursor, x, y, 0.0f));
       seeds.push_back(Point3{v[0], v[1], v[2]});
       x += dx;
     }
@@ -24,16 +25,39 @@ void computeSeedPoints(Grid& grid, const DomainBox& box, int n, std::vector<Poin
   }
 }
 
-Point3 unitVelocity(Dataset& dataset, float x, float y) {
-  const Grid& grid = dataset.grid;
-  if (!grid.hasVertices() || dataset.channelCount < 3)
+StepFlow::StepFlow(const Dataset& dataset, int timeStep, const VertexLocator* locator)
+    : grid(&dataset.grid), locator(locator) {
+  if (dataset.channelCount < 3 || timeStep < 0 || timeStep >= dataset.storedSteps())
+    return;
+  for (int c = 0; c < 3; ++c)
+    velocity[c] = dataset.series[c] ? dataset.series[c][timeStep] : nullptr;
+}
+
+StepFlow StepFlow::current(const Dataset& dataset) {
+  StepFlow flow;
+  flow.grid = &dataset.grid;
+  if (dataset.channelCount >= 3) {
+    for (int c = 0; c < 3; ++c)
+      flow.velocity[c] = dataset.current[c];
+  }
+  return flow;
+}
+
+int StepFlow::nearestVertex(float x, float y) {
+  if (locator != nullptr)
+    return locator->nearest(*grid, cursor, x, y, 0.0f);
+  return walkNearestVertex(*grid, cursor, x, y, 0.0f);
+}
+
+Point3 unitVelocity(StepFlow& flow, float x, float y) {
+  if (flow.grid == nullptr || !flow.grid->hasVertices())
     return Point3{};
-  const Channel* u = dataset.current[0];
-  const Channel* v = dataset.current[1];
-  const Channel* w = dataset.current[2];
+  const Channel* u = flow.velocity[0];
+  const Channel* v = flow.velocity[1];
+  const Channel* w = flow.velocity[2];
   if (u == nullptr || v == nullptr || w == nullptr)
     return Point3{};
-  const int k = dataset.grid.nearestVertex(x, y, 0.0f);
+  const int k = flow.nearestVertex(x, y);
   const float a = u->values[k];
   const float b = v->values[k];
   const float c = w->values[k];

@@ -78,12 +78,12 @@ struct Head {
 
 // Candidate next point of a head (midpoint rule in the plane); `step` is (0, 0) where the flow
 // gives no direction.
-Point3 nextPoint(Dataset& dataset, const Head& head, float h, float& stepX, float& stepY) {
+Point3 nextPoint(StepFlow& flow, const Head& head, float h, float& stepX, float& stepY) {
   const float sign = static_cast<float>(head.direction);
   const Point3& p = head.position;
-  Point3 u1 = unitVelocity(dataset, p.x, p.y);
+  Point3 u1 = unitVelocity(flow, p.x, p.y);
   const Point3 mid{p.x + 0.5f * h * sign * u1.x, p.y + 0.5f * h * sign * u1.y, p.z + 0.5f * h * sign * u1.z};
-  Point3 u2 = unitVelocity(dataset, mid.x, mid.y);
+  Point3 u2 = unitVelocity(flow, mid.x, mid.y);
   stepX = h * sign * u2.x;
   stepY = h * sign * u2.y;
   return Point3{p.x + stepX, p.y + stepY, 0.0f};
@@ -137,9 +137,9 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
     float fx = 0.0f, fy = 0.0f, bx = 0.0f, by = 0.0f;
     Point3 nextForward, nextBackward;
     if (forward.active)
-      nextForward = nextPoint(*set.dataset, forward, h, fx, fy);
+      nextForward = nextPoint(set.flow, forward, h, fx, fy);
     if (backward.active)
-      nextBackward = nextPoint(*set.dataset, backward, h, bx, by);
+      nextBackward = nextPoint(set.flow, backward, h, bx, by);
     if (forward.active)
       advance(set, box, placed, *line, forward, nextForward, fx, fy, h, dtest, dsep);
     if (backward.active)
@@ -186,7 +186,7 @@ std::vector<Point3> startSeeds(const DomainBox& box, const Point3& seed) {
 PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float dtest, float dsep, float h,
                                   const PlacementOptions& options) {
   PlacementResult result;
-  const DomainBox box = domainBox(set.dataset->grid);
+  const DomainBox box = domainBox(*set.flow.grid);
   const int steps = std::min(std::max(options.lineSteps, 1), kMaxLineSteps);
   // Every point of every line that grew, in bins at least dsep wide: the 3 x 3 bins around a
   // position hold every point within dsep of it, which answers the dtest test of a step and of a
@@ -205,7 +205,7 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
     }
     if (!free)
       return false;
-    const Point3 u = unitVelocity(*set.dataset, c.x, c.y);
+    const Point3 u = unitVelocity(set.flow, c.x, c.y);
     return u.x != 0.0f || u.y != 0.0f;
   };
   // A trace that never left its seed is dropped at once: it is neither drawn nor an obstacle.
@@ -243,7 +243,7 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
     Point3 candidate;
     while (k < current->points.size() && !found) {
       const Point3 p = current->points[k];
-      const Point3 u = unitVelocity(*set.dataset, p.x, p.y);
+      const Point3 u = unitVelocity(set.flow, p.x, p.y);
       ++k;
       // Without a direction in the plane there is no side to place a neighbour on.
       if (u.x == 0.0f && u.y == 0.0f)
@@ -273,6 +273,8 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       }
     }
     if (found) {
+      if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
+        break;
       if (result.points >= options.maxPoints) {
         result.reachedPointLimit = true;
         result.end = PlacementEnd::PointLimit;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <string>
 
 #include "framework/point3.h"
@@ -67,6 +69,8 @@ struct PlacementOptions {
   // The seed test visits every stored point (isValidSeed) instead of asking bins of them; both
   // give the same answer, the bins at a fraction of the cost.
   bool directSeedTest = false;
+  // Raised by another thread: no new line is traced (the set is then incomplete).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Fills a new set with evenly spaced lines. The first line starts at `seed`; when it cannot grow

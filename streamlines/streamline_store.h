@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "framework/point3.h"
-
-struct Dataset;
+#include "streamlines/domain.h"
 
 // One traced line.
 struct Streamline {
@@ -22,13 +21,18 @@ struct StreamlineSet {
   std::vector<Streamline*> lines;                      // accepted lines, in order of acceptance
   std::vector<Streamline*> queue;                      // evenly spaced placement only
   std::vector<Point3> cells[kGridColumns * kGridRows]; // proximity grid, row * 30 + column
-  Dataset* dataset;                                    // source of grid and velocity (not owned)
+  StepFlow flow;                                       // grid and velocity of the set's time step
   float minDistance = 0.0f;                            // smallest distance of the last proximity query
   int gridColumns = kGridColumns;
   int gridRows = kGridRows;
   std::vector<std::unique_ptr<Streamline>> owned; // every line traced for this set
+  // What the renderer derives from the lines and keeps with them (built on the display's thread
+  // once the set is published; released with the set).
+  mutable std::shared_ptr<void> drawCache;
 
-  explicit StreamlineSet(Dataset* dataset) : dataset(dataset) {}
+  // A set of the dataset's current time step, sampled by the walk.
+  explicit StreamlineSet(Dataset* dataset) : flow(dataset != nullptr ? StepFlow::current(*dataset) : StepFlow()) {}
+  explicit StreamlineSet(const StepFlow& flow) : flow(flow) {}
   Streamline* newLine() {
     owned.push_back(std::make_unique<Streamline>());
     return owned.back().get();

@@ -9,18 +9,18 @@ namespace {
 enum class Method { Euler, RungeKutta };
 
 // The step direction at p, or (0, 0, 0) where a velocity that the method needs is zero.
-Point3 stepDirection(Method method, Dataset& dataset, const Point3& p, float h) {
-  const Point3 u1 = unitVelocity(dataset, p.x, p.y);
+Point3 stepDirection(Method method, StepFlow& flow, const Point3& p, float h) {
+  const Point3 u1 = unitVelocity(flow, p.x, p.y);
   if (method == Method::Euler || isZero(u1))
     return u1;
   const float half = 0.5f * h;
   const Point3 mid{p.x + half * u1.x, p.y + half * u1.y, p.z + half * u1.z};
-  return unitVelocity(dataset, mid.x, mid.y);
+  return unitVelocity(flow, mid.x, mid.y);
 }
 
 LineEnd trace(Method method, StreamlineSet& set, const Point3& seed, float h, PointBins* bins) {
   Streamline* line = set.newLine();
-  const DomainBox box = domainBox(set.dataset->grid);
+  const DomainBox box = domainBox(*set.flow.grid);
   line->points.push_back(seed);
   Point3 p = seed;
   LineEnd end = LineEnd::StepLimit;
@@ -46,7 +46,7 @@ LineEnd trace(Method method, StreamlineSet& set, const Point3& seed, float h, Po
         end = LineEnd::NearOtherLine;
         break;
       }
-      const Point3 u = stepDirection(method, *set.dataset, p, h);
+      const Point3 u = stepDirection(method, set.flow, p, h);
       if (isZero(u)) {
         end = LineEnd::Stagnation;
         keepLastPoint = true;

@@ -18,6 +18,8 @@ std::vector<ExportedLine> exportedLines(const StreamlineStore& store) {
                {&store.evenlySpacedSets, kExportEvenlySpaced}};
   for (const auto& list : lists) {
     for (std::size_t t = 0; t < list.sets->size(); ++t) {
+      if (!(*list.sets)[t])
+        continue; // a time step whose computation was cancelled has no lines
       const StreamlineSet& set = *(*list.sets)[t];
       for (std::size_t k = 0; k < set.lines.size(); ++k) {
         if (set.lines[k]->points.size() < 2)

@@ -22,6 +22,7 @@
 #include "framework/framework.h"
 #include "framework/render.h"
 #include "framework/world_layout.h"
+#include "framework/step_loading.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -112,6 +113,7 @@ protected:
     ASSERT_TRUE(writeDataset(layout));
     ASSERT_TRUE(framework.loadDataset(("dat/" + name + "/").c_str()));
     recompute();
+    waitForStepWork(); // the load has finished computing every time step
     ASSERT_EQ(framework.timeStepCount, 1);
   }
 

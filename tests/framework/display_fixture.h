@@ -24,6 +24,7 @@
 #include "framework/framework.h"
 #include "framework/render.h"
 #include "framework/world_layout.h"
+#include "framework/step_loading.h"
 #include "tests/support/fixture.h"
 
 struct Rgb {
@@ -92,6 +93,7 @@ protected:
     ASSERT_TRUE(writeDataset(layout));
     ASSERT_TRUE(framework.loadDataset(("dat/" + name + "/").c_str()));
     recompute();
+    waitForStepWork(); // the load has finished computing every time step
   }
 
   // 21 x 11 vertices on 0..10 x 0..5; pressure = x, temperature = y; `steps` time steps.

@@ -443,4 +443,61 @@ TEST_F(PanelEndToEnd, ContextMenuOpensTheAboutBox) {
   EXPECT_TRUE(program_->running());
 }
 
+// Occurrences of `text` in `output`.
+std::size_t countOf(const std::string& output, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = output.find(text, at)) != std::string::npos; ++at)
+    ++count;
+  return count;
+}
+
+// The time steps of a load are computed on worker threads; Cancel beside the progress bar,
+// Escape in the display window, a new Load and Close each stop them, and the program goes on.
+// A small dsep makes every step slow enough (a placement of many lines) to be met running.
+TEST_F(PanelEndToEnd, CancelStopsALoadACalculateAndASecondLoad) {
+  fs::create_directories(dir_.file("dat/slow"));
+  writeRotation(dir_.file("dat/slow"), 40, 10.0f, 100);
+  std::string panel = startPanel();
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+  click(panel, centreOf(1062));
+  keys(panel, "ctrl+a");
+  run("xdotool type --window " + panel + " 0.05");
+  click(panel, centreOf(1064)); // Calculate before a load stores dsep only
+  click(panel, centreOf(1017));
+  keys(panel, "Down Down Return"); // cavity, slow, vortex: the second entry
+
+  click(panel, centreOf(1014)); // Load
+  std::string display = waitForDisplay();
+  ASSERT_FALSE(display.empty()) << program_->stderrText();
+  pause(1s);
+  click(panel, centreOf(1074)); // Cancel, beside the progress bar
+  pause(500ms);
+  std::string output = outputText(panel);
+  EXPECT_EQ(output.rfind("Cancelled: ", 0), 0u) << output;
+  EXPECT_EQ(countOf(output, "Streamlines calculated!"), 0u) << output;
+  // The display goes on drawing: unticking "Show Arrows" changes it.
+  Image first = capture(display);
+  click(panel, markOf(1053));
+  pause(500ms);
+  EXPECT_GT(shareChanged(first, capture(display)), 0.01) << "the display did not answer";
+
+  click(panel, centreOf(1064)); // Calculate, stopped by Escape in the display window
+  pause(1s);
+  keys(display, "Escape");
+  output = outputText(panel);
+  EXPECT_EQ(countOf(output, "Cancelled: "), 2u) << output;
+  EXPECT_TRUE(program_->running()) << "Escape in the display window only cancels";
+
+  click(panel, centreOf(1014)); // a Load, then another one that cancels it
+  pause(1s);
+  click(panel, centreOf(1014));
+  pause(1s);
+  output = outputText(panel);
+  EXPECT_EQ(countOf(output, "Cancelled: "), 3u) << output;
+  EXPECT_TRUE(program_->running());
+
+  click(panel, centreOf(2)); // Close while the last load is computing
+  EXPECT_EQ(program_->waitForExit(10s), 0) << program_->stderrText();
+}
+
 } // namespace

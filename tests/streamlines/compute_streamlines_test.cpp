@@ -229,15 +229,17 @@ TEST(StreamlineBudget, ComputationThatReachesItStopsCleanly) {
     for (const auto& line : set->owned)
       points += static_cast<long>(line->points.size());
   }
-  EXPECT_FALSE(store.evenlySpacedSets[0]->lines.empty());
-  EXPECT_TRUE(store.evenlySpacedSets[2]->lines.empty());
-  // The budget holds to within the one line that was traced when it was reached.
+  // Every step has its own equal share of the budget, so each keeps lines of its own, and the
+  // budget holds to within the one line per step that was traced when its share was reached.
+  for (const auto& set : store.evenlySpacedSets)
+    EXPECT_FALSE(set->lines.empty());
   const long long eulerBytes = 3LL * 2 * 25 * 100 * kBytesPerTracedPoint;
-  EXPECT_LE(points * kBytesPerSpacedPoint + eulerBytes, settings.budgetBytes + 101 * kBytesPerSpacedPoint);
+  EXPECT_LE(points * kBytesPerSpacedPoint + eulerBytes, settings.budgetBytes + 3 * 101 * kBytesPerSpacedPoint);
   EXPECT_EQ(store.eulerSets[2]->lines.size(), 25u);
   ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back().rfind("Evenly spaced streamlines stopped at the ", 0), 0u) << messages.back();
-  EXPECT_NE(messages.back().find("memory budget in time step "), std::string::npos) << messages.back();
+  EXPECT_EQ(messages.back().rfind("Evenly spaced streamlines stopped at their share of the ", 0), 0u)
+      << messages.back();
+  EXPECT_NE(messages.back().find(" MB memory budget in "), std::string::npos) << messages.back();
 }
 
 TEST(StreamlineBudget, StillFieldSaysOnceThatItHasNoFlow) {

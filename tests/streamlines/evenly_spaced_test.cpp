@@ -465,7 +465,8 @@ TEST(EvenlySpacedCentredRotation, StagnantCentreStillGetsLinesThatFillTheBox) {
                                    });
   dataset->selectTimeStep(0);
   const DomainBox box = domainBox(dataset->grid);
-  ASSERT_TRUE(isZero(unitVelocity(*dataset, box.centerX(), box.centerY())));
+  StepFlow centreFlow = StepFlow::current(*dataset);
+  ASSERT_TRUE(isZero(unitVelocity(centreFlow, box.centerX(), box.centerY())));
   for (int steps : {kDefaultLineSteps, 400}) {
     SCOPED_TRACE(steps);
     const float dtest = 0.25f, dsep = 0.3f;

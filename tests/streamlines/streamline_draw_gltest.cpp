@@ -276,3 +276,70 @@ TEST_F(StreamlineDraw, CallerStateComesBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The tapering and glyph-mapping picture drawn one segment at a time (data point (x, y) at the GL
+// vertex (-x, 0, y), as worldPosition places it around the centre (0, 0)), each segment with its own
+// glBegin / glEnd and line width, as the batched drawing must reproduce it.
+void drawPerSegment(const StreamlineSet& set, int style, float alpha) {
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LINE_BIT | GL_LIGHTING_BIT);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  float width = 1.0f;
+  for (const Streamline* line : set.lines) {
+    for (std::size_t j = 1; j < line->points.size(); ++j) {
+      width = segmentWidth(style, *line, static_cast<int>(j), width);
+      glLineWidth(width);
+      glBegin(GL_LINES);
+      glColor4f(1, 1, 1, 1);
+      glVertex3f(-line->points[j - 1].x, 0, line->points[j - 1].y);
+      glColor4f(1, 1, 1, alpha);
+      glVertex3f(-line->points[j].x, 0, line->points[j].y);
+      glEnd();
+    }
+  }
+  glPopAttrib();
+  glColor3f(1, 1, 1);
+}
+
+} // namespace
+
+TEST_F(StreamlineDraw, BatchedTaperingAndGlyphsGiveThePerSegmentPicture) {
+  StreamlineSet& set = setFor(30);
+  // Curved, crossing lines (overlaps add up) with widths from 0 to 4, fractions included.
+  for (int n = 0; n < 12; ++n) {
+    Streamline* line = set.newLine();
+    for (int k = 0; k < 40; ++k) {
+      const float s = 0.4f * static_cast<float>(k);
+      line->points.push_back(Point3{-8.0f + s, -7.0f + 1.2f * n + 2.0f * std::sin(0.5f * s + n), 0});
+      if (k > 0)
+        line->widths.push_back(k % 9 == 0 ? 0.0f : std::fmod(0.37f * static_cast<float>(k * (n + 1)), 4.0f));
+    }
+    set.lines.push_back(line);
+  }
+  for (int style : {kStyleTapering, kStyleGlyphMapping}) {
+    for (float alpha : {1.0f, 0.35f}) {
+      SCOPED_TRACE(style);
+      SCOPED_TRACE(alpha);
+      framework.streamlineStyle = style;
+      framework.streamlineAlpha = alpha;
+      draw(0.1f);
+      const std::vector<unsigned char> batched = pixels;
+      glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      drawPerSegment(set, style, alpha);
+      glFinish();
+      glReadPixels(0, 0, kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+      glutSwapBuffers();
+      int lit = 0, differing = 0;
+      for (std::size_t k = 0; k < pixels.size(); ++k) {
+        lit += pixels[k] > 40 ? 1 : 0;
+        differing += std::abs(pixels[k] - batched[k]) > 2 ? 1 : 0;
+      }
+      EXPECT_GT(lit, 3000) << "the lines are drawn";
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}

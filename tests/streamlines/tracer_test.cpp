@@ -293,14 +293,17 @@ TEST(UnitVelocity, NormalisesAndHasNoDirectionAtRestOrForBadValues) {
           v = c.v;
           w = c.w;
         });
-    dataset->selectTimeStep(0);
-    const Point3 u = unitVelocity(*dataset, 1.2f, 0.9f);
+    StepFlow flow(*dataset, 0, nullptr);
+    const Point3 u = unitVelocity(flow, 1.2f, 0.9f);
     EXPECT_FLOAT_EQ(u.x, c.expected.x);
     EXPECT_FLOAT_EQ(u.y, c.expected.y);
     EXPECT_FLOAT_EQ(u.z, c.expected.z);
   }
   Dataset empty;
-  EXPECT_TRUE(isZero(unitVelocity(empty, 0, 0)));
+  StepFlow emptyFlow = StepFlow::current(empty);
+  EXPECT_TRUE(isZero(unitVelocity(emptyFlow, 0, 0)));
+  StepFlow noStep(empty, 0, nullptr);
+  EXPECT_TRUE(isZero(unitVelocity(noStep, 0, 0)));
 }
 
 } // namespace

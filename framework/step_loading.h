@@ -1,0 +1,37 @@
+#pragma once
+
+// The time steps of a load (backgrounds and streamlines) or of "Calculate" (streamlines only)
+// are computed on worker threads; the display's thread publishes each finished step between
+// frames: it uploads the step's textures and puts its sets into framework.streamlines.
+// Everything here is called from the display's thread only.
+//
+// Cancelling keeps what was published: every time step is either complete (its textures and
+// all three sets) or empty (no sets; after a load also no textures); nothing half-computed is
+// ever shown.
+
+// Cancels any running work (publishing what had finished), then starts computing every time
+// step of framework.dataset: the current step first, then the ones after it. With `backgrounds`
+// the steps' background textures are rebuilt too (a load), otherwise only the streamlines
+// ("Calculate"). Returns at once.
+void startStepWork(bool backgrounds);
+// Whether steps are still being computed.
+bool stepWorkRunning();
+// Stops the work: finished steps are published, the others stay empty; logs what is left.
+void cancelStepWork();
+// Publishes the steps finished since the last call; at the end logs "Streamlines calculated!".
+void publishFinishedSteps();
+// Waits until time step `step` (1-based) is published, or the work has ended.
+void waitForTimeStep(int step);
+// Waits until every step is published (batch and export).
+void waitForStepWork();
+// Whether time step `step` (1-based) can be shown: published, or not part of any work.
+bool timeStepReady(int step);
+// The step animation moves to after `step`: the next one while it is ready; while work runs,
+// `step` itself until the next is ready; after a cancelled run the next ready step.
+int nextShownTimeStep(int step, int count);
+// Worker threads; 0 (the default) uses every core.
+void setStepThreads(int threads);
+
+// Where the progress of the work goes: steps done of total, and whether it still runs.
+using StepProgressSink = void (*)(int done, int total, bool running);
+void setStepProgressSink(StepProgressSink sink);

@@ -1,0 +1,209 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "colormap/background_texture.h"
+#include "dataset/dataset.h"
+#include "framework/framework.h"
+#include "framework/step_loading.h"
+#include "framework/step_work.h"
+#include "streamlines/compute_streamlines.h"
+
+namespace {
+
+StepRunner runner;
+bool running = false;
+bool withBackgrounds = false;
+int threadCount = 0;
+int total = 0;
+int done = 0;
+std::vector<char> published;    // per time step of the last work: 1 once published
+std::vector<PlacementEnd> ends; // per time step: why its evenly spaced placement ended
+long long budgetBytes = 0;
+StepProgressSink progressSink = nullptr;
+bool exitHookInstalled = false;
+
+void showProgress() {
+  if (progressSink != nullptr)
+    progressSink(done, total, running);
+}
+
+// The process may end (Close, the display window's close box) while workers read the dataset;
+// they stop before the Framework's teardown releases it.
+void stopWorkersAtExit() {
+  runner.cancel();
+  runner.join();
+}
+
+void publish(StepResult& result) {
+  const int t = result.step;
+  if (t < 0 || t >= total || published[static_cast<std::size_t>(t)])
+    return;
+  if (withBackgrounds && !result.pressure.empty())
+    uploadBackgrounds(t, result.texelsPerRow, result.rows, result.pressure.data(), result.temperature.data());
+  StreamlineStore& store = *framework.streamlines;
+  const auto k = static_cast<std::size_t>(t);
+  store.eulerSets[k] = std::move(result.euler);
+  store.rungeKuttaSets[k] = std::move(result.rungeKutta);
+  store.evenlySpacedSets[k] = std::move(result.evenlySpaced);
+  ends[k] = result.placementEnd;
+  published[k] = 1;
+  ++done;
+}
+
+void logPlacementEnds() {
+  for (const std::string& message : placementMessages(ends, budgetBytes))
+    framework.log(message.c_str());
+}
+
+void finish() {
+  runner.join();
+  running = false;
+  logPlacementEnds();
+  framework.log("Streamlines calculated!");
+  showProgress();
+}
+
+} // namespace
+
+void setStepThreads(int threads) {
+  threadCount = threads;
+}
+
+void setStepProgressSink(StepProgressSink sink) {
+  progressSink = sink;
+}
+
+bool stepWorkRunning() {
+  return running;
+}
+
+void startStepWork(bool backgrounds) {
+  if (running)
+    cancelStepWork();
+  Dataset* dataset = framework.dataset.get();
+  const int steps = dataset != nullptr ? std::min(framework.timeStepCount, dataset->storedSteps()) : 0;
+  if (dataset == nullptr || !dataset->grid.hasVertices() || steps <= 0)
+    return;
+  if (!exitHookInstalled) {
+    std::atexit(stopWorkersAtExit);
+    exitHookInstalled = true;
+  }
+
+  StepPlan plan;
+  plan.backgrounds = backgrounds;
+  if (backgrounds) {
+    plan.equidistant = framework.equidistantGrid;
+    plan.textureWidth = framework.textureWidth;
+    plan.textureHeight = framework.textureHeight;
+    plan.range = {framework.rangeMode, framework.rangeMin, framework.rangeMax};
+    const long long outer = plan.equidistant ? dataset->grid.dimX() : plan.textureWidth;
+    const long long inner = plan.equidistant ? dataset->grid.dimY() : plan.textureHeight;
+    // The steps of the new dataset never show an older one's textures.
+    for (int t = 0; t < steps; ++t)
+      releaseBackgrounds(t);
+    if (!backgroundSizeAccepted(outer, inner))
+      plan.backgrounds = false;
+  }
+  plan.streamlines = true;
+  const StreamlineSettings settings = streamlineSettingsOf(framework);
+  budgetBytes = settings.budgetBytes;
+  plan.dtest = settings.dtest;
+  plan.dsep = settings.dsep;
+  std::vector<std::string> messages;
+  planStreamlines(*dataset, settings, plan.start, messages);
+  for (const std::string& message : messages)
+    framework.log(message.c_str());
+  framework.seedPoints = plan.start.seeds;
+
+  // Every step starts empty: a step is shown only once all of it is there.
+  if (!framework.streamlines)
+    framework.streamlines = std::make_unique<StreamlineStore>();
+  StreamlineStore& store = *framework.streamlines;
+  store.clear();
+  store.eulerSets.resize(static_cast<std::size_t>(steps));
+  store.rungeKuttaSets.resize(static_cast<std::size_t>(steps));
+  store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
+
+  withBackgrounds = plan.backgrounds;
+  total = steps;
+  done = 0;
+  published.assign(static_cast<std::size_t>(steps), 0);
+  ends.assign(static_cast<std::size_t>(steps), PlacementEnd::Complete);
+  // The step on screen first, then the ones the animation reaches next.
+  const int first =
+      (framework.currentTimeStep >= 1 && framework.currentTimeStep <= steps) ? framework.currentTimeStep - 1 : 0;
+  std::vector<int> order(static_cast<std::size_t>(steps));
+  for (int k = 0; k < steps; ++k)
+    order[static_cast<std::size_t>(k)] = (first + k) % steps;
+  running = true;
+  runner.start(*dataset, std::move(plan), std::move(order),
+               threadCount > 0 ? threadCount : WorkerPool::hardwareThreads());
+  showProgress();
+}
+
+void publishFinishedSteps() {
+  if (!running)
+    return;
+  std::vector<StepResult> results = runner.takeFinished();
+  for (StepResult& result : results)
+    publish(result);
+  if (runner.outstanding() <= 0) {
+    finish();
+  } else if (!results.empty()) {
+    showProgress();
+  }
+}
+
+void cancelStepWork() {
+  if (!running)
+    return;
+  runner.cancel();
+  runner.join();
+  // What finished before the cancel is complete and is shown; the rest stays empty.
+  for (StepResult& result : runner.takeFinished())
+    publish(result);
+  running = false;
+  char text[160];
+  std::snprintf(text, sizeof text, "Cancelled: %d of %d time steps computed; the others stay empty.", done, total);
+  framework.log(text);
+  showProgress();
+}
+
+void waitForTimeStep(int step) {
+  while (running && !timeStepReady(step)) {
+    runner.waitForResult();
+    publishFinishedSteps();
+  }
+}
+
+void waitForStepWork() {
+  while (running) {
+    runner.waitForResult();
+    publishFinishedSteps();
+  }
+}
+
+bool timeStepReady(int step) {
+  if (step < 1 || step > static_cast<int>(published.size()))
+    return true;
+  return published[static_cast<std::size_t>(step - 1)] != 0;
+}
+
+int nextShownTimeStep(int step, int count) {
+  if (count <= 0)
+    return step;
+  const int next = step >= count ? 1 : step + 1;
+  if (timeStepReady(next))
+    return next;
+  if (running)
+    return step; // the animation waits for the next step
+  for (int k = 1; k < count; ++k) {
+    const int candidate = ((step - 1 + k) % count) + 1;
+    if (timeStepReady(candidate))
+      return candidate;
+  }
+  return step;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A few threads that run work(item) for items 0 .. count - 1, taking them in increasing order.
+// The work gets a cancellation flag to check between its units; cancel() raises it and no item
+// starts after that. Nothing of the pool is touched by the work itself, so the results (written
+// by the work into slots of its own) do not depend on the number of threads.
+//
+// Plain std::thread rather than a task library: the items are flat and independent, the pool
+// lives for one computation, and the ThreadSanitizer run of the tests sees every
+// synchronisation it makes (an uninstrumented task scheduler would not be).
+class WorkerPool {
+public:
+  using Work = std::function<void(int item, const std::atomic<bool>& cancel)>;
+
+  WorkerPool() = default;
+  ~WorkerPool(); // cancels and joins
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Starts min(threads, count) threads (at least one); joins a previous run first.
+  void start(int count, int threads, Work work);
+  // Raises the flag; returns at once.
+  void cancel();
+  // Waits until every thread has ended.
+  void join();
+  bool cancelled() const { return cancel_.load(); }
+
+  // Threads for "all cores": what the system reports, at least one.
+  static int hardwareThreads();
+
+private:
+  void run();
+
+  std::vector<std::thread> threads_;
+  std::atomic<int> next_{0};
+  std::atomic<bool> cancel_{false};
+  int count_ = 0;
+  Work work_;
+};
