@@ -6,3 +6,9 @@
 // (the slot holds 0, which the frame does not draw), one line is logged and false returned.
 bool buildEquidistantBackground(int t);
 bool buildResampledBackground(int t);
+
+// Whether the background textures of all `steps` time steps can be built at the size the settings
+// give (textureWidth x textureHeight, or one texel per vertex with equidistantGrid): within the
+// GL's largest texture and, all steps together, within backgroundMemoryBudget(). On refusal logs
+// one line and returns false; nothing has been built then.
+bool backgroundSetAllowed(int steps);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "framework/window_size.h"
+
 namespace {
 
 using K = ControlKind;
@@ -241,9 +243,10 @@ std::string applyControl(Framework& fw, const ControlDef& item, const ControlVal
     fw.*item.floatField = item.percent ? positionAsFraction(value.position) : positionAsValue(value.position);
     return "";
   case E::SetCount: {
-    int n = readInteger(value.text);
-    if (n == 0)
+    // A box left empty (or holding no number) keeps the value; the caller shows it again.
+    if (value.text.find_first_of("0123456789") == std::string::npos)
       return "";
+    int n = readInteger(value.text);
     int cap = 0;
     const char* what = "";
     if (item.limit == CountLimit::TextureSize) {
@@ -253,9 +256,9 @@ std::string applyControl(Framework& fw, const ControlDef& item, const ControlVal
       cap = limits.maxArrowCount;
       what = "the arrow plot's limit";
     }
-    if (n < 0 || (cap > 0 && n > cap)) {
+    if (n <= 0 || (cap > 0 && n > cap)) {
       std::string reason =
-          n < 0 ? "is not a positive number" : "is above " + std::string(what) + " (" + std::to_string(cap) + ")";
+          n <= 0 ? "is not a positive number" : "is above " + std::string(what) + " (" + std::to_string(cap) + ")";
       return describeCount(item) + " " + std::to_string(n) + " " + reason + "; it stays " +
              std::to_string(fw.*item.intField) + ".";
     }
@@ -272,19 +275,10 @@ bool applyWindowSize(Framework& fw, const std::string& widthText, const std::str
   message.clear();
   int w = readInteger(widthText);
   int h = readInteger(heightText);
-  if (w == 0 || h == 0)
-    return false;
-  bool tooWide = limits.maxWindowWidth > 0 && w > limits.maxWindowWidth;
-  bool tooHigh = limits.maxWindowHeight > 0 && h > limits.maxWindowHeight;
-  if (w < 0 || h < 0 || tooWide || tooHigh) {
-    message = "Window size " + std::to_string(w) + " x " + std::to_string(h);
-    if (w < 0 || h < 0) {
-      message += " is not a size";
-    } else {
-      message += " is larger than the display allows (" + std::to_string(limits.maxWindowWidth) + " x " +
-                 std::to_string(limits.maxWindowHeight) + ")";
-    }
-    message += "; the window stays " + std::to_string(fw.windowWidth) + " x " + std::to_string(fw.windowHeight) + ".";
+  const std::string problem = windowSizeProblem(w, h, limits.maxWindowWidth, limits.maxWindowHeight);
+  if (!problem.empty()) {
+    message = problem + "; the window stays " + std::to_string(fw.windowWidth) + " x " +
+              std::to_string(fw.windowHeight) + ".";
     return false;
   }
   fw.windowWidth = w;

@@ -7,6 +7,7 @@
 
 #include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
+#include "framework/camera.h"
 #include "tests/framework/display_fixture.h"
 
 namespace {
@@ -197,6 +198,28 @@ TEST_F(RenderGlTest, CameraHeightIsTwiceTheWholeLargerExtentAndNeverOnThePlane) 
   EXPECT_EQ(framework.camera[1], 2.0f);
   auto [px, py] = project(0.05f, 0.125f, 0.25f, 0.125f);
   EXPECT_GT(pixel(frame, px, py).r, 200) << "the small domain shows, light on its left";
+}
+
+TEST_F(RenderGlTest, NoZoomClipsTheDataPlaneAway) {
+  // 0..1.5 x 0..1.5, seen from a height of 2: at zoom 0.45 the eye (0.9) would be nearer to the
+  // plane than the near plane (1), and the window black.
+  DatasetLayout square = rampLayout();
+  square.sizeI = 16;
+  square.sizeJ = 16;
+  square.position = [](int i, int j, float& x, float& y) {
+    x = 0.1f * static_cast<float>(i);
+    y = 0.1f * static_cast<float>(j);
+  };
+  load("square", square);
+  for (float zoom : {0.45f, 0.05f, -1.0f}) {
+    SCOPED_TRACE(zoom);
+    framework.zoom = zoom;
+    const auto frame = readFrame();
+    EXPECT_GT(framework.camera[1] * framework.zoom, static_cast<float>(kNearPlane));
+    // The middle of the window shows the middle of the ramp (pressure 0.35 of 0..0.75 ... grey).
+    const Rgb middle = pixel(frame, kWidth / 2, kHeight / 2);
+    EXPECT_GT(middle.brightest(), 40) << "the data plane shows";
+  }
 }
 
 TEST_F(RenderGlTest, EveryFrameRewritesTheFrameRateLine) {
