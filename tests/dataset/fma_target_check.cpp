@@ -1,7 +1,7 @@
 // The channel store compiled again for a target with fused multiply-add (x86-64 with FMA, as
 // -march=haswell), with the core's own compile options (tests/CMakeLists.txt). The magnitude
-// channel must still round each square and the sum on their own: the values below come out one
-// unit in the last place smaller when x * x + y * y is fused.
+// channel must still round each square and the sum on their own: the velocity below gives a
+// magnitude one unit in the last place smaller when the z square is fused into the sum.
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ TEST(FusedMultiplyAddTarget, TheMagnitudeRoundsEachSquareAndTheSumOnTheirOwn) {
   auto dataset = buildMemoryDataset(
       1, 1, 1, [](int, int, float& x, float& y) { x = y = 0.0f; },
       [u, v](int, int, int, const float*, float* r) {
-        r[0] = u;
-        r[1] = v;
-        r[2] = 0.0f;
+        r[0] = 0.0f;
+        r[1] = u;
+        r[2] = v;
         r[3] = r[4] = 0.0f;
       });
   dataset->selectTimeStep(0);
