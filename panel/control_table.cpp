@@ -34,8 +34,8 @@ ControlDef frame(int id, const char* text, DialogRect rect) {
   return base(id, K::GroupBox, text, rect);
 }
 
-ControlDef label(const char* text, DialogRect rect) {
-  return base(0, K::Label, text, rect, true);
+ControlDef label(const char* text, DialogRect rect, int id = 0) {
+  return base(id, K::Label, text, rect, true);
 }
 
 ControlDef button(int id, const char* text, DialogRect rect, Effect effect) {
@@ -110,8 +110,8 @@ std::vector<ControlDef> buildTable() {
       button(1014, "Load", {99, 81, 52, 14}, E::Load),
       base(1017, K::DatasetList, "", {55, 21, 182, 77}),
       frame(1021, "Display Window", {7, 107, 240, 82}),
-      label("width:", {20, 126, 43, 14}),
-      label("height:", {20, 143, 43, 14}),
+      label("width:", {20, 126, 43, 14}, 1022),
+      label("height:", {20, 143, 43, 14}, 1023),
       sizeEdit(1024, {67, 123, 35, 15}, &F::windowWidth, "800"),
       sizeEdit(1025, {67, 140, 35, 15}, &F::windowHeight, "600"),
       button(1026, "Apply", {29, 161, 58, 15}, E::Apply),
