@@ -118,6 +118,22 @@ TEST_F(RenderGlTest, BothBuildersPlaceRowsColumnsAndChannelsOnNonSquareTextures)
   }
 }
 
+TEST_F(RenderGlTest, ADatasetOfOneRowLoadsAndDraws) {
+  for (bool equidistant : {false, true}) {
+    SCOPED_TRACE(equidistant ? "equidistant" : "resampled");
+    framework.equidistantGrid = equidistant;
+    DatasetLayout row = rampLayout(2);
+    row.sizeJ = 1;
+    framework.showArrows = true;
+    load(equidistant ? "rowequidistant" : "rowresampled", row);
+    EXPECT_EQ(framework.timeStepCount, 2);
+    EXPECT_NE(framework.pressureTextures[1], 0u);
+    readFrame();
+    EXPECT_EQ(framework.camera[1], 20.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
 TEST_F(RenderGlTest, AWindowReshapedToNoHeightKeepsOneRow) {
   load("flat", rampLayout());
   reshape(kWidth, 0);
