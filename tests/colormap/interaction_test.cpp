@@ -206,6 +206,16 @@ TEST_F(Interaction, PassiveMotionTracksTheHoveredPointOfEachBar) {
   EXPECT_EQ(framework.hoverColorIndex, -1);
   EXPECT_EQ(framework.lastMouseX, 70);
   EXPECT_EQ(framework.lastMouseY, kColorRow);
+
+  // Two markers in each bar: the one under the mouse is named, not the first or the last.
+  framework.alphaPoints = {white(20, 0), white(50, 0)};
+  for (int row : {kColorRow, kAlphaRow}) {
+    SCOPED_TRACE(row);
+    passiveMotionEvent(framework, 174, row); // position 20
+    EXPECT_EQ(row == kColorRow ? framework.hoverColorIndex : framework.hoverAlphaIndex, 0);
+    passiveMotionEvent(framework, 319, row); // position 50
+    EXPECT_EQ(row == kColorRow ? framework.hoverColorIndex : framework.hoverAlphaIndex, 1);
+  }
 }
 
 TEST_F(Interaction, DeleteRemovesTheHoveredPointsAndAgainTheOneThatMovedUp) {
