@@ -34,6 +34,19 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// The array forms too: a sanitizer's runtime would otherwise answer them itself.
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
 void operator delete(void* memory) noexcept {
   std::free(memory);
 }
