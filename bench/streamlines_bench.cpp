@@ -11,10 +11,18 @@
 // Counters: points = points per time step, points_per_s = points traced per second.
 // AllSteps/* run computeStreamlinesFor over every step with all three methods, as a load does;
 // s_per_step is its CPU time divided by the number of steps (shown with an SI prefix: 20m is 20 ms).
+// Spacing/<data>/<dsep> place evenly spaced lines once (step 0) on doublegyre and on a 256 x 256
+// field, with dsep halving from 0.6 to 0.075 and dtest = 5/6 dsep. Counters: s_per_drawn_point
+// = CPU time per point of the drawn lines (2.5u is 2.5 us; the figure that must stay flat as dsep
+// halves),
+// drawn_points, traced_points (drawn ones plus those of lines never drawn), lone_traces (traces
+// that never left their seed), coverage = share of the domain box within dsep of a drawn point,
+// density = drawn points / (box area / (dsep * step)).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -31,6 +39,7 @@
 #include "streamlines/streamline_store.h"
 #include "streamlines/tracer.h"
 #include "tests/support/memory_dataset.h"
+#include "tests/support/placement_measures.h"
 
 namespace {
 
@@ -82,10 +91,27 @@ std::unique_ptr<Dataset> standIn(const std::string& name) {
       });
 }
 
+// 256 x 256 vertices on a 10 x 10 box: a lattice of counter-rotating cells under a drift, so
+// lines close around centres, run along the drift between them and meet stagnation points.
+std::unique_ptr<Dataset> field256() {
+  const int n = 256;
+  return makeMemoryDataset(n, n, 1, rectilinear(n, n, 0, 10, 0, 10),
+                           [=](int, int i, int j, float& u, float& v, float& w) {
+                             const float x = 10.0f * i / (n - 1), y = 10.0f * j / (n - 1);
+                             u = std::sin(0.6f * x) * std::cos(0.5f * y) + 0.3f;
+                             v = -1.2f * std::cos(0.6f * x) * std::sin(0.5f * y) + 0.2f * std::sin(0.9f * x);
+                             w = 0;
+                           });
+}
+
 Dataset& dataset(const std::string& name) {
   auto& slot = datasets[name];
   if (slot)
     return *slot;
+  if (name == "field256") {
+    slot = field256();
+    return *slot;
+  }
   if (!dataDirectory.empty()) {
     const std::string path = dataDirectory + "/" + name + "/";
     std::streambuf* saved = std::cout.rdbuf(nullptr);
@@ -172,7 +198,52 @@ void computeAllSteps(benchmark::State& state, const std::string& name, float dse
   state.counters["points_per_s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
 }
 
+// One evenly spaced placement at step 0; see the header for the counters.
+void placeOnce(benchmark::State& state, const std::string& name, float dsep) {
+  Dataset& data = dataset(name);
+  data.selectTimeStep(0);
+  const DomainBox box = domainBox(data.grid);
+  const float dtest = dsep * 5 / 6;
+  long drawn = 0, traced = 0, lone = 0, traces = 0;
+  double covered = 0;
+  for (auto _ : state) {
+    auto set = std::make_unique<StreamlineSet>(&data);
+    const PlacementResult result =
+        placeEvenlySpaced(*set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep);
+    state.PauseTiming();
+    drawn = 0;
+    for (const Streamline* line : set->lines)
+      drawn += static_cast<long>(line->points.size());
+    traced = result.points;
+    lone = result.loneTraces;
+    traces = static_cast<long>(set->owned.size()) + result.loneTraces;
+    covered = placementCoverage(*set, box, dsep);
+    set.reset();
+    state.ResumeTiming();
+  }
+  // Drawn points against the plain estimate area / (dsep * step) (the budget's estimate uses
+  // kSpacedPointsFactor times that).
+  const double area = static_cast<double>(box.width()) * box.height();
+  state.counters["density"] = static_cast<double>(drawn) / (area / (dsep * kStreamlineStep));
+  state.counters["s_per_drawn_point"] = benchmark::Counter(static_cast<double>(drawn) * state.iterations(),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["drawn_points"] = static_cast<double>(drawn);
+  state.counters["traced_points"] = static_cast<double>(traced);
+  state.counters["lone_traces"] = static_cast<double>(lone);
+  state.counters["traces"] = static_cast<double>(traces);
+  state.counters["coverage"] = covered;
+}
+
 void registerAll() {
+  for (const char* data : {"doublegyre", "field256"}) {
+    for (float dsep : {0.6f, 0.3f, 0.15f, 0.075f}) {
+      char title[64];
+      std::snprintf(title, sizeof title, "Spacing/%s/%g", data, dsep);
+      benchmark::RegisterBenchmark(title, [=](benchmark::State& state) {
+        placeOnce(state, data, dsep);
+      })->Unit(benchmark::kMillisecond);
+    }
+  }
   const struct {
     const char* name;
     float dsep, dtest;

@@ -11,20 +11,20 @@
 
 namespace {
 
-// The channel of a time step, or none when the store does not hold it.
-const Channel* seriesChannel(const Dataset& dataset, int channel, int timeStep) {
-  if (channel < 0 || channel >= kChannelSlots || !dataset.series[channel])
-    return nullptr;
-  if (timeStep < 0 || timeStep >= kMaxTimeSteps)
-    return nullptr;
-  const Channel* c = dataset.series[channel][timeStep];
-  return (c != nullptr && c->values) ? c : nullptr;
+// A channel of one time step with the range its values are placed on.
+struct RangedChannel {
+  const Channel* channel;
+  ValueRange range;
+};
+
+RangedChannel rangedChannel(const Dataset& dataset, int channel, int timeStep, const RangeSetting& setting) {
+  return {storedChannel(dataset, channel, timeStep), rangeInForce(dataset, channel, timeStep, setting)};
 }
 
-float channelValue(const Channel* channel, int vertex) {
-  if (channel == nullptr)
+float channelValue(const RangedChannel& c, int vertex) {
+  if (c.channel == nullptr)
     return 0.0f;
-  return normalisedValue(channel->values[vertex], channel->minimum, channel->maximum);
+  return valueOnRange(c.channel->values[vertex], c.range);
 }
 
 void writeTexel(float* image, std::int64_t texel, float value) {
@@ -100,12 +100,13 @@ bool backgroundSizeFits(long long width, long long height, int maxTextureSize, s
   return backgroundSetFits(width, height, 1, maxTextureSize, backgroundMemoryBudget(), reason);
 }
 
-void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature) {
+void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature,
+                               const RangeSetting& range) {
   const Grid& grid = dataset.grid;
   const int n1 = grid.dimX();
   const int n2 = grid.dimY();
-  const Channel* p = seriesChannel(dataset, kPressureChannel, timeStep);
-  const Channel* t = seriesChannel(dataset, kTemperatureChannel, timeStep);
+  const RangedChannel p = rangedChannel(dataset, kPressureChannel, timeStep, range);
+  const RangedChannel t = rangedChannel(dataset, kTemperatureChannel, timeStep, range);
   for (int a = 0; a < n1; ++a) {
     for (int b = 0; b < n2; ++b) {
       const int vertex = grid.vertexIndex(a, b);
@@ -116,11 +117,11 @@ void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pres
   }
 }
 
-void fillResampledBackground(Dataset& dataset, int timeStep, int width, int height, float* pressure,
-                             float* temperature) {
+void fillResampledBackground(Dataset& dataset, int timeStep, int width, int height, float* pressure, float* temperature,
+                             const RangeSetting& range) {
   Grid& grid = dataset.grid;
-  const Channel* p = seriesChannel(dataset, kPressureChannel, timeStep);
-  const Channel* t = seriesChannel(dataset, kTemperatureChannel, timeStep);
+  const RangedChannel p = rangedChannel(dataset, kPressureChannel, timeStep, range);
+  const RangedChannel t = rangedChannel(dataset, kTemperatureChannel, timeStep, range);
   const float* p0 = grid.vertex(grid.vertexIndex(0, 0));
   const float* px = grid.vertex(grid.vertexIndex(grid.dimX() - 1, 0));
   const float* py = grid.vertex(grid.vertexIndex(0, grid.dimY() - 1));

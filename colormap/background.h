@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "colormap/range_mode.h"
+
 struct Dataset;
 
 // Background images of one time step, as the GPU receives them: one normalised scalar per texel,
@@ -32,13 +34,17 @@ bool backgroundSetFits(long long width, long long height, int steps, int maxText
 // The same for one time step, against backgroundMemoryBudget().
 bool backgroundSizeFits(long long width, long long height, int maxTextureSize, std::string& reason);
 
+// Both builders place each value on the range in force for its channel (`range`; per time step by
+// default), clamped to 0..1.
+
 // One texel per grid vertex: texel a * dimY + b holds vertex vertexIndex(a, b), for a < dimX,
 // b < dimY. Each image needs dimX * dimY * 3 floats.
-void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature);
+void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature,
+                               const RangeSetting& range = RangeSetting());
 
 // Resamples time step `timeStep` on a width x height lattice from vertex (0, 0) towards vertices
 // (dimX - 1, 0) and (0, dimY - 1): texel j * height + k holds the nearest vertex of
 // (x0 + dx * j / width, y0 + dy * k / height). Moves the grid's search cursor.
 // Each image needs width * height * 3 floats.
-void fillResampledBackground(Dataset& dataset, int timeStep, int width, int height, float* pressure,
-                             float* temperature);
+void fillResampledBackground(Dataset& dataset, int timeStep, int width, int height, float* pressure, float* temperature,
+                             const RangeSetting& range = RangeSetting());

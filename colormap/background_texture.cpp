@@ -64,6 +64,10 @@ void uploadBackground(unsigned int& slot, int texelsPerRow, int rows, const floa
     shader->setSampler("background", 0);
 }
 
+RangeSetting rangeSetting() {
+  return {framework.rangeMode, framework.rangeMin, framework.rangeMax};
+}
+
 bool usableTimeStep(int t) {
   Dataset* dataset = framework.dataset.get();
   return dataset != nullptr && dataset->grid.hasVertices() && t >= 0 && t < kMaxTimeSteps;
@@ -79,7 +83,8 @@ bool buildEquidistantBackground(int t) {
   const int n2 = dataset.grid.dimY();
   if (!prepareScratchImages(t, n1, n2))
     return false;
-  fillEquidistantBackground(dataset, t, framework.pressurePixels.get(), framework.temperaturePixels.get());
+  fillEquidistantBackground(dataset, t, framework.pressurePixels.get(), framework.temperaturePixels.get(),
+                            rangeSetting());
   uploadBackground(framework.temperatureTextures[t], n2, n1, framework.temperaturePixels.get());
   uploadBackground(framework.pressureTextures[t], n2, n1, framework.pressurePixels.get());
   return true;
@@ -93,7 +98,7 @@ bool buildResampledBackground(int t) {
   if (!prepareScratchImages(t, width, height))
     return false;
   fillResampledBackground(*framework.dataset, t, width, height, framework.pressurePixels.get(),
-                          framework.temperaturePixels.get());
+                          framework.temperaturePixels.get(), rangeSetting());
   uploadBackground(framework.temperatureTextures[t], height, width, framework.temperaturePixels.get());
   uploadBackground(framework.pressureTextures[t], height, width, framework.pressurePixels.get());
   return true;

@@ -80,7 +80,10 @@ bool saveScreenshotTo(const char* path, bool overwrite) {
   drawFrame();
   clearGlErrors();
   glPushAttrib(GL_PIXEL_MODE_BIT);
-  glReadBuffer(GL_BACK);
+  // An off-screen picture (framework/offscreen_gl.cpp) is drawn into a framebuffer object.
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  glReadBuffer(framebuffer != 0 ? GL_COLOR_ATTACHMENT0 : GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   GLenum error = glGetError();
   glPopAttrib();

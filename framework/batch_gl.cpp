@@ -13,6 +13,7 @@
 #include "framework/display_setup.h"
 #include "framework/display_window.h"
 #include "framework/framework.h"
+#include "framework/offscreen.h"
 #include "framework/render.h"
 #include "framework/run_modes.h"
 #include "framework/window_size.h"
@@ -57,6 +58,8 @@ bool windowSizeAllowed(int maxWidth, int maxHeight) {
 
 // Frames are drawn by the batch loop only; an expose event must not draw one more.
 void noDisplay() {}
+// An off-screen picture keeps its size whatever the (hidden) window is told.
+void noReshape(int, int) {}
 
 } // namespace
 
@@ -99,14 +102,23 @@ int runBatch(const CommandLine& commandLine) {
     return 1;
   }
   glutDisplayFunc(noDisplay);
-  // Beyond the viewport the picture would be cut without a word.
-  GLint viewport[2] = {0, 0};
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-  if (!windowSizeAllowed(viewport[0], viewport[1])) {
-    glutDestroyWindow(framework.windowId);
-    return 2;
+  if (commandLine.sizeWidth > 0) {
+    glutReshapeFunc(noReshape);
+    glutHideWindow();
+    if (!beginOffscreen(commandLine.sizeWidth, commandLine.sizeHeight, reason)) {
+      std::fprintf(stderr, "tarnix: cannot draw off-screen: %s\n", reason.c_str());
+      return 1;
+    }
+  } else {
+    // Beyond the viewport the picture would be cut without a word.
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    if (!windowSizeAllowed(viewport[0], viewport[1])) {
+      glutDestroyWindow(framework.windowId);
+      return 2;
+    }
+    reshape(framework.windowWidth, framework.windowHeight);
   }
-  reshape(framework.windowWidth, framework.windowHeight);
   recompute();
 
   // One time step per frame while animate is on: frame k shows step ((k - 1) mod count) + 1 of

@@ -14,10 +14,19 @@ struct CommandLine {
   std::string screenshot;                                // --screenshot FILE.png (batch)
   std::string exportStreamlines;                         // --export-streamlines FILE.vtk
   std::vector<std::pair<std::string, std::string>> sets; // --set FIELD=VALUE, in order
+  std::string exportScene;                               // --export-scene DIR
+  bool import = false;                                   // import SOURCE... --as NAME [options]
+  std::vector<std::string> importArguments;              // everything after "import", as given
+  std::string transfer;                                  // --transfer FILE: both bars from a saved file
+  int sizeWidth = 0;                                     // --size WxH (batch): off-screen picture size, pixels
+  int sizeHeight = 0;
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason in `error`.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+// Reads "WxH" (e.g. "3840x2160") into two whole numbers from 1 to 65535; false otherwise.
+bool parseSize(const std::string& text, int& width, int& height);
 
 // The usage text of --help.
 std::string usageText();

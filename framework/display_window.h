@@ -11,6 +11,9 @@ int initDisplayWindow();
 // transfer-function texture).
 void recompute();
 
+// Builds the background textures of every time step again, with the range settings in force.
+void rebuildBackgrounds();
+
 // GLUT's reshape callback: viewport and projection.
 void reshape(int width, int height);
 

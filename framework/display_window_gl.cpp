@@ -10,6 +10,7 @@
 #include "colormap/arrow_texture.h"
 #include "colormap/background_texture.h"
 #include "colormap/bar_geometry.h"
+#include "colormap/colormap_presets.h"
 #include "colormap/input_handlers.h"
 #include "colormap/shader_program.h"
 #include "colormap/transfer_texture.h"
@@ -50,7 +51,11 @@ void mouseCallback(int button, int state, int x, int y) {
   onMouse(button, state, x, y);
 }
 void passiveMotionCallback(int x, int y) {
+  framework.pointerInWindow = true; // the probe follows the mouse
   onPassiveMotion(x, y);
+}
+void entryCallback(int state) {
+  framework.pointerInWindow = state == GLUT_ENTERED;
 }
 void specialCallback(int key, int, int) {
   onSpecialKey(key);
@@ -117,6 +122,7 @@ int createDisplayWindow() {
   glutMouseFunc(mouseCallback);
   glutPassiveMotionFunc(passiveMotionCallback);
   glutSpecialFunc(specialCallback);
+  glutEntryFunc(entryCallback);
 
   setUpShaders();
   framework.arrowTexture = loadArrowTexture();
@@ -166,6 +172,21 @@ void recompute() {
     framework.currentTimeStep = 1;
   }
 
+  rebuildBackgrounds();
+
+  computeStreamlines();
+  framework.log("Streamlines calculated!");
+  glShadeModel(GL_SMOOTH);
+  setLoadTransferPoints(framework);
+  buildColorTexture();
+  if (!framework.alphaPoints.empty())
+    sortAlphaPoints();
+  opaqueAlphaTexture();
+}
+
+void rebuildBackgrounds() {
+  if (framework.windowId != 0)
+    glutSetWindow(framework.windowId);
   // The whole set is checked before the first texture is built: every step's textures are kept.
   bool built = framework.timeStepCount == 0 || backgroundSetAllowed(framework.timeStepCount);
   for (int i = 0; i < framework.timeStepCount; ++i) {
@@ -182,12 +203,6 @@ void recompute() {
     }
     reportProgress("Building background textures", i + 1, framework.timeStepCount);
   }
-
-  computeStreamlines();
-  framework.log("Streamlines calculated!");
-  glShadeModel(GL_SMOOTH);
-  buildColorTexture();
-  opaqueAlphaTexture();
 }
 
 void reshape(int width, int height) {

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "colormap/colormap_presets.h"
+#include "colormap/range_mode.h"
 #include "framework/framework.h"
+#include "streamlines/evenly_spaced.h"
 
 namespace {
 
@@ -16,10 +19,15 @@ struct FieldEntry {
   int Framework::*integer;
   float Framework::*real;
   bool Framework::*flag;
+  int low = 0; // integers: the range taken when low < high
+  int high = 0;
 };
 
 constexpr FieldEntry intField(const char* name, int Framework::*member) {
   return {name, Kind::Integer, member, nullptr, nullptr};
+}
+constexpr FieldEntry intFieldIn(const char* name, int Framework::*member, int low, int high) {
+  return {name, Kind::Integer, member, nullptr, nullptr, low, high};
 }
 constexpr FieldEntry floatField(const char* name, float Framework::*member) {
   return {name, Kind::Float, nullptr, member, nullptr};
@@ -51,10 +59,16 @@ const FieldEntry kFields[] = {
     floatField("dtest", &Framework::dtest),
     floatField("dsep", &Framework::dsep),
     intField("seedGridSize", &Framework::seedGridSize),
+    intFieldIn("lineSteps", &Framework::lineSteps, 1, kMaxLineSteps),
     floatField("streamlineAlpha", &Framework::streamlineAlpha),
     intField("backgroundChannel", &Framework::backgroundChannel),
     floatField("zoom", &Framework::zoom),
     intField("currentTimeStep", &Framework::currentTimeStep),
+    intField("rangeMode", &Framework::rangeMode),
+    floatField("rangeMin", &Framework::rangeMin),
+    floatField("rangeMax", &Framework::rangeMax),
+    boolField("showLegend", &Framework::showLegend),
+    boolField("showProbe", &Framework::showProbe),
 };
 
 bool parseInteger(const std::string& text, int& out) {
@@ -113,14 +127,38 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
       fw.streamlineColor[k] = rgb[k];
     return true;
   }
+  if (name == "colormap") {
+    if (findColormap(value) == nullptr) {
+      error = "unknown colour map '" + value + "' (one of: " + colormapNames() + ")";
+      return false;
+    }
+    fw.colormap = value;
+    return true;
+  }
+  if (name == "rangeMode") {
+    int mode = -1;
+    if (!parseInteger(value, mode) || mode < kRangePerStep || mode > kRangeFixed) {
+      error = "rangeMode takes 0 (per time step), 1 (whole dataset) or 2 (fixed), not '" + value + "'";
+      return false;
+    }
+  }
   for (const FieldEntry& field : kFields) {
     if (name != field.name)
       continue;
     bool ok = false;
     switch (field.kind) {
-    case Kind::Integer:
-      ok = parseInteger(value, fw.*field.integer);
+    case Kind::Integer: {
+      int number = 0;
+      ok = parseInteger(value, number);
+      if (ok && field.low < field.high && (number < field.low || number > field.high)) {
+        error = name + " must be between " + std::to_string(field.low) + " and " + std::to_string(field.high) +
+                ", not " + value;
+        return false;
+      }
+      if (ok)
+        fw.*field.integer = number;
       break;
+    }
     case Kind::Float:
       ok = parseFloat(value, fw.*field.real);
       break;
@@ -140,5 +178,5 @@ std::string settableFieldNames() {
   std::string names;
   for (const FieldEntry& field : kFields)
     names += std::string(field.name) + " ";
-  return names + "streamlineColor";
+  return names + "streamlineColor colormap";
 }

@@ -66,6 +66,7 @@ public:
   float dsep = 0.6f;                      // evenly spaced streamlines: separating distance, world units
   LogView* controlPanel = nullptr;        // shows the log; none in batch and export modes
   int seedGridSize = 5;                   // seeds per axis of the regular streamline seed grid
+  int lineSteps = 50;                     // evenly spaced streamlines: steps each side of a seed (1..1000)
   float streamlineColor[3] = {1.0f, 1.0f, 1.0f};     // colour of the "normal Lines" style, 0..1
   float streamlineAlpha = 1.0f;                      // streamline opacity, 0..1
   int backgroundChannel = 40;                        // background scalar: 40 pressure, 30 temperature
@@ -106,6 +107,17 @@ public:
   std::string logText;                               // accumulated log, newest message first
   std::vector<DatasetEntry> datasetEntries;          // datasets offered by the panel
   unsigned int arrowTexture = 0;                     // arrow glyph texture
+  int rangeMode = 0;                          // background colour range: 0 per time step, 1 whole dataset, 2 fixed
+  float rangeMin = 0.0f;                      // fixed range: value at colour-bar position 0, data units
+  float rangeMax = 1.0f;                      // fixed range: value at colour-bar position 100, data units
+  bool showLegend = true;                     // draw the scalar's name and values along the colour bar
+  bool showProbe = true;                      // show the values under the mouse in the display window
+  bool pointerInWindow = false;               // the mouse is inside the display window
+  std::string probeText;                      // lines of the probe in the last frame; "" none
+  std::string colormap = "grey";              // colour-map preset that fills the colour bar at each load
+  std::vector<ControlPoint> startColorPoints; // --transfer FILE: colour points set after each load
+  std::vector<ControlPoint> startAlphaPoints; // --transfer FILE: alpha points set after each load
+  bool hasStartTransfer = false;              // --transfer was given
 
   Framework();
   ~Framework();

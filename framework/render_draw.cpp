@@ -13,6 +13,7 @@
 #include "framework/bounded_format.h"
 #include "framework/camera.h"
 #include "framework/framework.h"
+#include "framework/overlays.h"
 #include "framework/render.h"
 #include "framework/timer.h"
 #include "framework/transfer_bars.h"
@@ -155,6 +156,12 @@ void drawFrame() {
   if (framework.showFps)
     drawFrameRateText();
   drawTransferFunctionBars();
+  if (shown && framework.showBackground && framework.showLegend)
+    drawLegend();
+  if (shown && framework.showProbe && framework.pointerInWindow)
+    drawProbe(box);
+  else
+    framework.probeText.clear();
   removeEndPoints();
   glFlush();
 }

@@ -1,9 +1,14 @@
 #include "panel/control_table.h"
 
 #include <cmath>
+#include <cstdlib>
+
+#include "colormap/colormap_presets.h"
+#include "colormap/range_mode.h"
 #include <string>
 
 #include "framework/window_size.h"
+#include "streamlines/evenly_spaced.h"
 
 namespace {
 
@@ -102,6 +107,17 @@ std::vector<ControlDef> buildTable() {
   ControlDef dtestBar = trackbar(1063, {320, 301, 37, 12}, &F::dtest, true, 100, "83");
   dtestBar.effect = E::ReadByCalculate;
   ControlDef progress = base(0, K::ProgressBar, "", {259, 346, 128, 13});
+  ControlDef rangeMinEdit = base(1085, K::DecimalEdit, "", {492, 96, 60, 14});
+  rangeMinEdit.effect = E::ReadByRange;
+  rangeMinEdit.floatField = &F::rangeMin;
+  rangeMinEdit.initial = "0.0";
+  ControlDef rangeMaxEdit = base(1086, K::DecimalEdit, "", {492, 113, 60, 14});
+  rangeMaxEdit.effect = E::ReadByRange;
+  rangeMaxEdit.floatField = &F::rangeMax;
+  rangeMaxEdit.initial = "1.0";
+  ControlDef colormapList = base(1088, K::Choice, "", {462, 168, 120, 14});
+  colormapList.effect = E::ChooseColormap;
+  colormapList.initial = "grey";
 
   return {
       button(2, "Close", {394, 367, 50, 16}, E::Close),
@@ -160,8 +176,45 @@ std::vector<ControlDef> buildTable() {
       button(1071, "...", {373, 223, 22, 14}, E::ChooseColor),
       trackbar(1072, {271, 266, 118, 13}, &F::streamlineAlpha, true, 100, "100"),
       label("Properties for evenly spaced Streamlines:", {274, 249, 139, 11}),
+      // Length of the evenly spaced lines, beside dsep: steps each side of a seed, used by the
+      // next "Calculate" or load.
+      label("steps:", {362, 285, 22, 12}),
+      countEdit(1073, {386, 285, 30, 14}, &F::lineSteps, CountLimit::LineSteps, "50"),
       progress,
+      // Added beside the original panel: the colour range, legend, maps and saved bars.
+      frame(1080, "Colours", {452, 6, 140, 334}),
+      checkBox(1081, "show legend", {462, 20, 120, 13}, &F::showLegend, "1"),
+      label("Range of the colour bar:", {462, 38, 125, 11}),
+      radio(1082, "per time step", {468, 50, 110, 13}, 5, &F::rangeMode, 0, kKeep, "1", true),
+      radio(1083, "whole dataset", {468, 64, 110, 13}, 5, &F::rangeMode, 1, kKeep, "0"),
+      radio(1084, "fixed", {468, 78, 110, 13}, 5, &F::rangeMode, 2, kKeep, "0"),
+      label("min:", {468, 98, 22, 12}),
+      rangeMinEdit,
+      label("max:", {468, 115, 22, 12}),
+      rangeMaxEdit,
+      button(1087, "Use range", {492, 132, 60, 15}, E::ApplyRange),
+      label("Colour map:", {462, 156, 100, 11}),
+      colormapList,
+      checkBox(1089, "show probe", {462, 190, 120, 13}, &F::showProbe, "1"),
+      label("Transfer functions:", {462, 210, 120, 11}),
+      button(1090, "Save...", {462, 223, 55, 15}, E::SaveTransfer),
+      button(1091, "Load...", {527, 223, 55, 15}, E::LoadTransfer),
   };
+}
+
+// A complete decimal number and nothing else (blanks around it allowed); finite.
+bool readStrictDecimal(const std::string& text, float& out) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  const float v = std::strtof(start, &end);
+  if (end == start)
+    return false;
+  while (*end == ' ' || *end == '\t')
+    ++end;
+  if (*end != '\0' || !std::isfinite(v))
+    return false;
+  out = v;
+  return true;
 }
 
 std::string describeCount(const ControlDef& item) {
@@ -174,6 +227,8 @@ std::string describeCount(const ControlDef& item) {
     return "Number of arrow columns";
   case 1061:
     return "Number of arrow rows";
+  case 1073:
+    return "Steps each side of an evenly spaced seed";
   default:
     return "Value";
   }
@@ -221,6 +276,12 @@ ControlValue valueFromFramework(const Framework& fw, const ControlDef& item) {
       value.text = formatDecimal(fw.*item.floatField);
     }
     break;
+  case E::ReadByRange:
+    value.text = formatDecimal(fw.*item.floatField);
+    break;
+  case E::ChooseColormap:
+    value.text = fw.colormap;
+    break;
   default:
     break;
   }
@@ -255,6 +316,9 @@ std::string applyControl(Framework& fw, const ControlDef& item, const ControlVal
     } else if (item.limit == CountLimit::ArrowCount) {
       cap = limits.maxArrowCount;
       what = "the arrow plot's limit";
+    } else if (item.limit == CountLimit::LineSteps) {
+      cap = kMaxLineSteps;
+      what = "the longest evenly spaced line";
     }
     if (n <= 0 || (cap > 0 && n > cap)) {
       std::string reason =
@@ -305,4 +369,32 @@ void applyChosenColor(Framework& fw, unsigned char red, unsigned char green, uns
   fw.streamlineColor[0] = colorByteToFloat(red);
   fw.streamlineColor[1] = colorByteToFloat(green);
   fw.streamlineColor[2] = colorByteToFloat(blue);
+}
+
+bool storeFixedRange(Framework& fw, const std::string& minText, const std::string& maxText, std::string& message) {
+  message.clear();
+  float low = 0.0f, high = 0.0f;
+  if (!readStrictDecimal(minText, low) || !readStrictDecimal(maxText, high)) {
+    message = "The fixed range needs two numbers (min and max); it stays " + formatDecimal(fw.rangeMin) + " to " +
+              formatDecimal(fw.rangeMax) + ".";
+    return false;
+  }
+  if (!(low < high)) {
+    message = "The fixed range's min " + formatDecimal(low) + " must be below its max " + formatDecimal(high) +
+              "; it stays " + formatDecimal(fw.rangeMin) + " to " + formatDecimal(fw.rangeMax) + ".";
+    return false;
+  }
+  fw.rangeMin = low;
+  fw.rangeMax = high;
+  fw.rangeMode = kRangeFixed;
+  return true;
+}
+
+bool chooseColormap(Framework& fw, const std::string& name) {
+  const ColormapPreset* preset = findColormap(name);
+  if (preset == nullptr)
+    return false;
+  fw.colormap = name;
+  fw.colorPoints = colormapPoints(*preset);
+  return true;
 }

@@ -22,6 +22,7 @@ enum class ControlKind {
   RadioButton,
   Trackbar,
   ProgressBar, // progress of loading and computing (an addition of this panel)
+  Choice,      // drop-down list of fixed entries (the colour maps)
 };
 
 enum class Effect {
@@ -37,10 +38,15 @@ enum class Effect {
   Apply,
   Calculate,
   ChooseColor,
+  ReadByRange,    // fixed-range edit (floatField), read by "Use range"
+  ApplyRange,     // "Use range": the fixed range from the two edits
+  ChooseColormap, // colour-map list: fills the colour bar from the chosen map
+  SaveTransfer,   // file chooser, then both bars to a file
+  LoadTransfer,   // file chooser, then both bars from a file
 };
 
 // Which display limit bounds a SetCount field.
-enum class CountLimit { None, TextureSize, ArrowCount };
+enum class CountLimit { None, TextureSize, ArrowCount, LineSteps };
 
 constexpr int kKeep = -1; // SetChoice: leave the field when the button is not selected
 
@@ -71,7 +77,8 @@ const std::vector<ControlDef>& panelControls();
 const ControlDef* findControl(int id);
 
 // Panel size in dialog units.
-constexpr int kPanelWidthUnits = 454;
+// The "Colours" group right of the original 454 units widens the panel; nothing else moved.
+constexpr int kPanelWidthUnits = 600;
 constexpr int kPanelHeightUnits = 390;
 
 // A drop-down list is laid out with the height of its open list; closed it is one line high.
@@ -116,3 +123,11 @@ bool storeDistances(Framework& fw, const std::string& dsepText, int dtestPositio
 
 // The colour chooser's answer as the streamline colour.
 void applyChosenColor(Framework& fw, unsigned char red, unsigned char green, unsigned char blue);
+
+// "Use range": both texts complete decimal numbers with min below max set rangeMin, rangeMax and
+// the fixed mode, and return true. Otherwise nothing changes and `message` says why.
+bool storeFixedRange(Framework& fw, const std::string& minText, const std::string& maxText, std::string& message);
+
+// The colour-map list: fw.colormap becomes `name` and the colour bar's points are sampled from the
+// map (the caller rebuilds the texture). False for an unknown name, with nothing changed.
+bool chooseColormap(Framework& fw, const std::string& name);

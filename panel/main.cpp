@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colormap/transfer_file.h"
 #include "framework/command_line.h"
 #include "framework/field_table.h"
 #include "framework/framework.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     std::fputs(usageText().c_str(), stdout);
     return 0;
   }
+  if (commandLine.import)
+    return runImport(commandLine);
   if (commandLine.version) {
     std::printf("tarnix %s\n", kTarnixVersion);
     return 0;
@@ -27,6 +30,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!commandLine.transfer.empty()) {
+    TransferFunctions functions;
+    if (!readTransferFile(commandLine.transfer, functions, error)) {
+      std::fprintf(stderr, "tarnix: %s\n", error.c_str());
+      return 2;
+    }
+    framework.startColorPoints = functions.color;
+    framework.startAlphaPoints = functions.alpha;
+    framework.hasStartTransfer = true;
+  }
+  if (!commandLine.exportScene.empty())
+    return runSceneExport(commandLine);
   if (!commandLine.exportStreamlines.empty())
     return runExport(commandLine);
   if (commandLine.batch)

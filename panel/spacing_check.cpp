@@ -2,15 +2,21 @@
 
 #include "dataset/dataset.h"
 #include "framework/framework.h"
+#include "streamlines/compute_streamlines.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
 
 std::string panelSpacingCheck(const Framework& fw, float dsep, float dtest) {
-  DomainBox box;
-  if (fw.dataset != nullptr)
-    box = domainBox(fw.dataset->grid);
   std::string reason;
-  if (checkSpacing(dsep, dtest, box, reason))
+  if (fw.dataset == nullptr || !fw.dataset->grid.hasVertices()) {
+    if (checkSpacing(dsep, dtest, DomainBox(), reason))
+      return "";
+    return reason;
+  }
+  StreamlineSettings settings = streamlineSettingsOf(fw);
+  settings.dsep = dsep;
+  settings.dtest = dtest;
+  if (checkStreamlineBudget(domainBox(fw.dataset->grid), settings, reason))
     return "";
   return reason;
 }

@@ -126,6 +126,8 @@ Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlDef& item) {
     list->down_box(FL_BORDER_BOX);
     return list;
   }
+  case ControlKind::Choice:
+    return makeColormapChoice(x, y, w, h);
   case ControlKind::DigitsEdit:
     return new DigitsInput(x, y, w, h);
   case ControlKind::DecimalEdit:
@@ -349,8 +351,22 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
   case Effect::ChooseColor:
     dlg->OnChooseColor();
     break;
+  case Effect::ApplyRange:
+    dlg->OnApplyRange();
+    break;
+  case Effect::ChooseColormap:
+    dlg->OnChooseColormap(widget);
+    break;
+  case Effect::SaveTransfer:
+    dlg->OnSaveTransfer();
+    break;
+  case Effect::LoadTransfer:
+    dlg->OnLoadTransfer();
+    break;
   default:
     dlg->onControlChanged(item, widget);
+    if (item.intField == &Framework::rangeMode)
+      dlg->OnRangeChanged();
     break;
   }
 }
@@ -374,6 +390,9 @@ ControlValue CTarnixDlg::readControl(const ControlDef& item, Fl_Widget* widget) 
   case ControlKind::DecimalEdit:
     value.text = static_cast<Fl_Input*>(widget)->value();
     break;
+  case ControlKind::Choice:
+    value.text = colormapChoiceValue(widget);
+    break;
   default:
     break;
   }
@@ -396,6 +415,9 @@ void CTarnixDlg::showValue(const ControlDef& item, Fl_Widget* widget, const Cont
   case ControlKind::DigitsEdit:
   case ControlKind::DecimalEdit:
     static_cast<Fl_Input*>(widget)->value(value.text.c_str());
+    break;
+  case ControlKind::Choice:
+    showColormapChoice(widget, value.text);
     break;
   default:
     break;

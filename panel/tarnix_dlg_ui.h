@@ -55,6 +55,12 @@ public:
   void OnCalculate();
   void OnChooseColor();
   void OnContextMenu();
+  // The "Colours" group (panel/colour_controls_ui.cpp).
+  void OnRangeChanged();
+  void OnApplyRange();
+  void OnChooseColormap(Fl_Widget* list);
+  void OnSaveTransfer();
+  void OnLoadTransfer();
 
 private:
   struct Bound {
@@ -86,6 +92,12 @@ private:
   bool busy_ = false;
   bool firstLoadRunning_ = false;
 };
+
+// The colour-map list of the "Colours" group (panel/colour_controls_ui.cpp): an Fl_Choice of the
+// presets' names; its value as a name, and showing a name.
+Fl_Widget* makeColormapChoice(int x, int y, int w, int h);
+std::string colormapChoiceValue(Fl_Widget* list);
+void showColormapChoice(Fl_Widget* list, const std::string& name);
 
 // The application object: shows the panel and runs the toolkit's loop.
 class CTarnixApp {

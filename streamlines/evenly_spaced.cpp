@@ -1,5 +1,6 @@
 #include "streamlines/evenly_spaced.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -19,18 +20,8 @@ bool checkSpacing(float dsep, float dtest, const DomainBox& box, std::string& re
   } else if (!std::isfinite(box.width()) || !std::isfinite(box.height())) {
     std::snprintf(text, sizeof text, "Evenly spaced streamlines not placed: the domain box is not finite.");
   } else {
-    const double area = std::fabs(static_cast<double>(box.width()) * static_cast<double>(box.height()));
-    const double estimate = area / (static_cast<double>(dsep) * kStreamlineStep);
-    if (!(estimate <= static_cast<double>(kMaxPointsPerSet))) {
-      const double smallest = area / (static_cast<double>(kMaxPointsPerSet) * kStreamlineStep);
-      std::snprintf(text, sizeof text,
-                    "Evenly spaced streamlines not placed: dsep %g is too small for a %g x %g domain "
-                    "(at least %.3g needed).",
-                    dsep, box.width(), box.height(), smallest);
-    } else {
-      reason.clear();
-      return true;
-    }
+    reason.clear();
+    return true;
   }
   reason = text;
   return false;
@@ -50,19 +41,25 @@ bool approachesItself(const Streamline& line, int direction, float dtest, float 
   const int k = static_cast<int>(skipped);
   const int first = direction > 0 ? 0 : k + 1;
   const int last = direction > 0 ? n - k - 2 : n - 1;
-  for (int i = first; i <= last; ++i) {
-    if (pointDistance(x, y, z, line.points[i]) < dtest)
+  // Neighbouring points of a line are at most one step h apart, so a point at distance d leaves
+  // the next (d - dtest) / h points at least dtest away: they need no visit (one fewer is skipped,
+  // a margin for rounding). Long lines stay linear in their length this way, with the answer of a
+  // visit of every point.
+  for (int i = first; i <= last;) {
+    const float d = pointDistance(x, y, z, line.points[i]);
+    if (d < dtest)
       return true;
+    const float skip = (d - dtest) / h - 1.0f;
+    i += skip < 1.0f ? 1 : (skip < static_cast<float>(last - i + 1) ? static_cast<int>(skip) : last - i + 1);
   }
   return false;
 }
 
-bool isValidSeed(const StreamlineSet& set, const DomainBox& box, float x, float y, float z, float d,
-                 std::size_t queueStart) {
+bool isValidSeed(const StreamlineSet& set, const DomainBox& box, float x, float y, float z, float d) {
   if (!box.containsOpen(x, y))
     return false;
-  for (std::size_t i = queueStart; i < set.queue.size(); ++i) {
-    for (const Point3& q : set.queue[i]->points) {
+  for (const std::vector<Point3>& cell : set.cells) {
+    for (const Point3& q : cell) {
       if (pointDistance(x, y, z, q) < d)
         return false;
     }
@@ -95,16 +92,22 @@ Point3 nextPoint(Dataset& dataset, const Head& head, float h, float& stepX, floa
 // Extends the line by one step of `head`, or ends the head: outside the box, closer than dtest
 // to another line (through the proximity grid), closer than dtest to an older part of itself,
 // or no direction.
-void advance(StreamlineSet& set, const DomainBox& box, Streamline& line, Head& head, const Point3& next, float stepX,
-             float stepY, float h, float dtest, float dsep) {
+void advance(StreamlineSet& set, const DomainBox& box, const PointBins* placed, Streamline& line, Head& head,
+             const Point3& next, float stepX, float stepY, float h, float dtest, float dsep) {
   if (!box.containsClosed(next.x, next.y)) {
     head.active = false;
     return;
   }
   const int cell = cellIndexOf(next.x, next.y, box);
-  const CellReach reach = cellReach(dtest, box);
-  if (isNearExistingLine(set, cell, next.x, next.y, next.z, dtest, true, reach.x, reach.y) ||
-      approachesItself(line, head.direction, dtest, h, next.x, next.y, next.z) || (stepX == 0.0f && stepY == 0.0f)) {
+  bool nearOtherLine = false;
+  if (placed != nullptr) {
+    nearOtherLine = placed->anyCloserThan(next.x, next.y, next.z, dtest, set.minDistance);
+  } else {
+    const CellReach reach = cellReach(dtest, box);
+    nearOtherLine = isNearExistingLine(set, cell, next.x, next.y, next.z, dtest, true, reach.x, reach.y);
+  }
+  if (nearOtherLine || approachesItself(line, head.direction, dtest, h, next.x, next.y, next.z) ||
+      (stepX == 0.0f && stepY == 0.0f)) {
     head.active = false;
     return;
   }
@@ -123,14 +126,14 @@ void advance(StreamlineSet& set, const DomainBox& box, Streamline& line, Head& h
 } // namespace
 
 Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3& seed, float h, float dtest,
-                          float dsep) {
+                          float dsep, int steps, PointBins* placed) {
   Streamline* line = set.newLine();
   line->points.push_back(seed);
   line->cellIndices.push_back(cellIndexOf(seed.x, seed.y, box));
   Head forward{seed, +1};
   Head backward{seed, -1};
-  // Two steps per pass, one each way: at most 50 points on each side of the seed.
-  for (int c = 0; (forward.active || backward.active) && c < 100; c += 2) {
+  // One step each way per pass: at most `steps` points on each side of the seed.
+  for (int c = 0; (forward.active || backward.active) && c < steps; ++c) {
     float fx = 0.0f, fy = 0.0f, bx = 0.0f, by = 0.0f;
     Point3 nextForward, nextBackward;
     if (forward.active)
@@ -138,42 +141,100 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
     if (backward.active)
       nextBackward = nextPoint(*set.dataset, backward, h, bx, by);
     if (forward.active)
-      advance(set, box, *line, forward, nextForward, fx, fy, h, dtest, dsep);
+      advance(set, box, placed, *line, forward, nextForward, fx, fy, h, dtest, dsep);
     if (backward.active)
-      advance(set, box, *line, backward, nextBackward, bx, by, h, dtest, dsep);
+      advance(set, box, placed, *line, backward, nextBackward, bx, by, h, dtest, dsep);
     // The heads move on whether or not the point was accepted; an ended head is never used again.
     forward.position = nextForward;
     backward.position = nextBackward;
   }
-  // Only a finished line is an obstacle for later lines.
-  for (std::size_t k = 0; k < line->points.size(); ++k)
-    set.cells[line->cellIndices[k]].push_back(line->points[k]);
+  // Only a finished line is an obstacle for later lines, and only one that grew.
+  if (line->points.size() > 1) {
+    for (std::size_t k = 0; k < line->points.size(); ++k) {
+      set.cells[line->cellIndices[k]].push_back(line->points[k]);
+      if (placed != nullptr)
+        placed->add(line->points[k]);
+    }
+  }
   return line;
 }
+
+namespace {
+
+// Seeds for a first line when the given one lies where nothing flows: the centres of lattices of
+// 5, 15 and 45 cells per axis over the box, each lattice nearest to `seed` first. The odd counts
+// keep the lattices from repeating each other's points.
+std::vector<Point3> startSeeds(const DomainBox& box, const Point3& seed) {
+  std::vector<Point3> seeds;
+  for (int n : {5, 15, 45}) {
+    const std::size_t begin = seeds.size();
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        seeds.push_back(Point3{box.xmin + box.width() * (static_cast<float>(j) + 0.5f) / static_cast<float>(n),
+                               box.ymin + box.height() * (static_cast<float>(i) + 0.5f) / static_cast<float>(n), 0.0f});
+      }
+    }
+    auto fromSeed = [&seed](const Point3& p) { return pointDistance(p.x, p.y, p.z, seed); };
+    std::stable_sort(seeds.begin() + static_cast<std::ptrdiff_t>(begin), seeds.end(),
+                     [&](const Point3& a, const Point3& b) { return fromSeed(a) < fromSeed(b); });
+  }
+  return seeds;
+}
+
+} // namespace
 
 PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float dtest, float dsep, float h,
                                   const PlacementOptions& options) {
   PlacementResult result;
   const DomainBox box = domainBox(set.dataset->grid);
-  // set.queue[queueHead ..] are the lines still waiting; taking the first one out moves the head.
-  // The bins hold the points of the waiting lines, tagged with their place in the queue.
-  std::size_t queueHead = 0;
-  PointBins queued(box, dtest);
-  auto enqueue = [&](Streamline* line) {
-    queued.addLine(*line, static_cast<int>(set.queue.size()));
-    set.queue.push_back(line);
-  };
+  const int steps = std::min(std::max(options.lineSteps, 1), kMaxLineSteps);
+  // Every point of every line that grew, in bins at least dsep wide: the 3 x 3 bins around a
+  // position hold every point within dsep of it, which answers the dtest test of a step and of a
+  // seed exactly and gives the exact free space a width needs.
+  PointBins placed(box, 0.5f * dsep);
+  // A seed is valid at least dtest from every line traced so far, and where the flow has a
+  // direction in the plane: a seed without one (a still region, a wall where the flow is 0) could
+  // only give a line of its seed alone.
   auto validSeed = [&](const Point3& c) {
-    if (options.directSeedTest)
-      return isValidSeed(set, box, c.x, c.y, c.z, dtest, queueHead);
-    float nearest = kNoDistance;
-    return box.containsOpen(c.x, c.y) && !queued.anyCloserThan(c.x, c.y, c.z, nearest);
+    bool free = false;
+    if (options.directSeedTest) {
+      free = isValidSeed(set, box, c.x, c.y, c.z, dtest);
+    } else {
+      float nearest = kNoDistance;
+      free = box.containsOpen(c.x, c.y) && !placed.anyCloserThan(c.x, c.y, c.z, dtest, nearest);
+    }
+    if (!free)
+      return false;
+    const Point3 u = unitVelocity(*set.dataset, c.x, c.y);
+    return u.x != 0.0f || u.y != 0.0f;
+  };
+  // A trace that never left its seed is dropped at once: it is neither drawn nor an obstacle.
+  auto trace = [&](const Point3& from) -> Streamline* {
+    Streamline* line = traceBothWays(set, box, from, h, dtest, dsep, steps, &placed);
+    result.points += static_cast<long>(line->points.size());
+    if (line->points.size() > 1)
+      return line;
+    ++result.loneTraces;
+    set.owned.pop_back();
+    return nullptr;
   };
 
-  Streamline* first = traceBothWays(set, box, seed, h, dtest, dsep);
-  result.points += static_cast<long>(first->points.size());
+  Streamline* first = validSeed(seed) ? trace(seed) : nullptr;
+  if (first == nullptr) {
+    for (const Point3& start : startSeeds(box, seed)) {
+      first = validSeed(start) ? trace(start) : nullptr;
+      if (first != nullptr)
+        break;
+    }
+  }
+  if (first == nullptr) {
+    result.end = PlacementEnd::NoFlow;
+    return result;
+  }
   set.lines.push_back(first);
-  enqueue(first);
+  set.queue.push_back(first);
+  // set.queue[queueHead ..] are the lines still waiting; taking the first one out moves the head.
+  std::size_t queueHead = 0;
   Streamline* current = first;
   std::size_t k = 0;
   int failedTraces = 0;
@@ -187,9 +248,20 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       // Without a direction in the plane there is no side to place a neighbour on.
       if (u.x == 0.0f && u.y == 0.0f)
         continue;
-      const Point3 offset{dsep * u.y, -dsep * u.x, 0.0f};
-      const Point3 left{p.x + offset.x, p.y + offset.y, p.z + offset.z};
-      const Point3 right{p.x - offset.x, p.y - offset.y, p.z - offset.z};
+      Point3 offset{dsep * u.y, -dsep * u.x, 0.0f};
+      Point3 left{p.x + offset.x, p.y + offset.y, p.z + offset.z};
+      Point3 right{p.x - offset.x, p.y - offset.y, p.z - offset.z};
+      // Rounding in the coordinates can put a candidate a little closer than dsep to p, and with
+      // dtest = dsep the seed test would then refuse it: lengthen the offset until both are dsep
+      // away (a few units in the last place of the coordinates; in-plane flow only).
+      for (int tries = 0;
+           tries < 8 && u.z == 0.0f &&
+           (pointDistance(left.x, left.y, left.z, p) < dsep || pointDistance(right.x, right.y, right.z, p) < dsep);
+           ++tries) {
+        offset = Point3{offset.x * 1.0001f, offset.y * 1.0001f, 0.0f};
+        left = Point3{p.x + offset.x, p.y + offset.y, p.z + offset.z};
+        right = Point3{p.x - offset.x, p.y - offset.y, p.z - offset.z};
+      }
       // When both sides are free the line starts on the right side (p - offset).
       if (validSeed(left)) {
         candidate = left;
@@ -203,23 +275,33 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
     if (found) {
       if (result.points >= options.maxPoints) {
         result.reachedPointLimit = true;
+        result.end = PlacementEnd::PointLimit;
         break;
       }
-      Streamline* line = traceBothWays(set, box, candidate, h, dtest, dsep);
-      result.points += static_cast<long>(line->points.size());
-      failedTraces = line->points.size() > 1 ? 0 : failedTraces + 1;
-      enqueue(line);
+      Streamline* line = trace(candidate);
+      if (line != nullptr) {
+        failedTraces = 0;
+        set.queue.push_back(line);
+      } else {
+        ++failedTraces;
+      }
       continue;
     }
-    if (queueHead == set.queue.size() || failedTraces >= kMaxFailedTraces)
+    if (failedTraces >= kMaxFailedTraces) {
+      result.end = PlacementEnd::FailureLimit;
       break;
-    queued.removeLine(*set.queue[queueHead], static_cast<int>(queueHead));
+    }
+    if (queueHead == set.queue.size())
+      break;
     current = set.queue[queueHead++];
     // The first line is in `lines` already.
-    if (current != first && current->points.size() > 1)
+    if (current != first)
       set.lines.push_back(current);
     k = 0;
   }
+  // Lines still waiting when a limit ends the placement are whole lines: they are drawn too.
+  for (std::size_t q = queueHead; q < set.queue.size(); ++q)
+    set.lines.push_back(set.queue[q]);
   set.queue.clear();
   return result;
 }

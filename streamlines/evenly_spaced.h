@@ -11,17 +11,18 @@
 // grows until it comes closer than dtest to another line or to itself, or leaves the domain box.
 // Distances are in world units.
 
-// Upper bound on the points traced into one evenly spaced set. Placement stops there (and says
-// so), so no spacing and no domain can make it run without end.
-constexpr long kMaxPointsPerSet = 200000;
+// Steps each side of the seed of an evenly spaced line: 50 by default (short lines that give the
+// tapering style its strokes); the placement takes up to kMaxLineSteps, long continuous lines.
+constexpr int kDefaultLineSteps = 50;
+constexpr int kMaxLineSteps = 1000;
 
 // A placement gives up after this many consecutive traces that could not grow a line.
 constexpr int kMaxFailedTraces = 5000;
 
 // Checks dsep and dtest before a placement on `box`: both must be finite and above 0, dtest must
-// not exceed dsep, the box must be finite, and dsep must not be so small against the box that
-// the lines would need more than kMaxPointsPerSet points (estimated as box area / (dsep * step
-// length)). On false `reason` is one line saying why, the text the program logs.
+// not exceed dsep, and the box must be finite. On false `reason` is one line saying why, the
+// text the program logs. (The memory the lines of a whole dataset need is checked by
+// checkStreamlineBudget, compute_streamlines.h.)
 bool checkSpacing(float dsep, float dtest, const DomainBox& box, std::string& reason);
 
 // Drawing width (0..4) of a new point whose nearest neighbour on other lines is `minDistance`
@@ -33,31 +34,46 @@ float taperingWidth(float minDistance, float dtest, float dsep);
 // -1: the front).
 bool approachesItself(const Streamline& line, int direction, float dtest, float h, float x, float y, float z);
 
-// True when (x, y, z) lies strictly inside the box and no point of a line waiting in the set's
-// queue (from index `queueStart` on) is closer than d.
-bool isValidSeed(const StreamlineSet& set, const DomainBox& box, float x, float y, float z, float d,
-                 std::size_t queueStart = 0);
+// True when (x, y, z) lies strictly inside the box and no point of the set's proximity grid (the
+// lines traced so far, whether drawn or still waiting in the queue) is closer than d. Visits every
+// stored point: the reference for the binned test the placement uses.
+bool isValidSeed(const StreamlineSet& set, const DomainBox& box, float x, float y, float z, float d);
 
-// Traces a new line of the set from `seed` forwards and backwards (midpoint rule, at most 50
-// steps each way), records a width for every point but the seed and the cell of every point,
-// and then enters its points into the set's proximity grid.
+class PointBins;
+
+// Traces a new line of the set from `seed` forwards and backwards (midpoint rule, at most `steps`
+// steps each way), records a width for every point but the seed and the cell of every point.
+// A line that grew is then entered into the set's proximity grid (and into `placed`, when given,
+// which then also answers the test of every step); a line of its seed alone is never drawn and is
+// no obstacle, so it is left out of both.
 Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3& seed, float h, float dtest,
-                          float dsep);
+                          float dsep, int steps = kDefaultLineSteps, PointBins* placed = nullptr);
+
+// Why a placement ended. Complete: no line had a point left to offer a seed; FailureLimit:
+// kMaxFailedTraces traces in a row did not grow; PointLimit: options.maxPoints was reached;
+// NoFlow: no seed, from the given one through the lattices around it, could grow a line.
+enum class PlacementEnd { Complete, FailureLimit, PointLimit, NoFlow };
 
 struct PlacementResult {
-  long points = 0;                // points traced into the set
-  bool reachedPointLimit = false; // stopped at the point limit
+  long points = 0;                // points traced into the set (drawn lines and lone seeds)
+  long loneTraces = 0;            // traces that never left their seed
+  bool reachedPointLimit = false; // stopped at options.maxPoints
+  PlacementEnd end = PlacementEnd::Complete;
 };
 
 struct PlacementOptions {
-  long maxPoints = kMaxPointsPerSet; // no new line is traced once the set holds this many points
-  // The seed test visits every point of the queued lines (isValidSeed) instead of asking bins
-  // of them; both give the same answer, the bins at a fraction of the cost.
+  long maxPoints = 0x7fffffffL;      // no new line is traced once the set holds this many points
+  int lineSteps = kDefaultLineSteps; // steps each side of a seed, 1..kMaxLineSteps
+  // The seed test visits every stored point (isValidSeed) instead of asking bins of them; both
+  // give the same answer, the bins at a fraction of the cost.
   bool directSeedTest = false;
 };
 
-// Fills a new set with evenly spaced lines from `seed`. set.lines holds the first line, then
-// the lines in the order they were taken up as the source of new seeds; each line stands once.
-// Expects values that checkSpacing accepts; `options.maxPoints` bounds the work whatever they are.
+// Fills a new set with evenly spaced lines. The first line starts at `seed`; when it cannot grow
+// (a stagnation point), seeds on lattices of 5, 15 and 45 per axis over the box are tried, nearest
+// to `seed` first, until one grows. set.lines holds the first line, then the lines in the order
+// they were taken up as the source of new seeds; each line stands once, and only lines that grew
+// are in it. Expects values that checkSpacing accepts. A pure function of the set's dataset and
+// its arguments: it reads no global state and prints nothing.
 PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float dtest, float dsep, float h,
                                   const PlacementOptions& options = PlacementOptions());

@@ -11,29 +11,35 @@
 #include "streamlines/streamline_store.h"
 #include "streamlines/vtk_export.h"
 
+bool loadNamedDataset(const std::string& name) {
+  char path[kPathBufferSize];
+  if (!formatDatasetPath(name.c_str(), path)) {
+    std::fprintf(stderr, "tarnix: the dataset name '%s' is too long\n", name.c_str());
+    return false;
+  }
+  struct stat info;
+  if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "tarnix: no dataset '%s' (no directory %s)\n", name.c_str(), path);
+    return false;
+  }
+  if (!framework.loadDataset(path)) {
+    std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
+    return false;
+  }
+  if (framework.dataset == nullptr || framework.dataset->stepCount < 1) {
+    std::fprintf(stderr, "tarnix: the dataset '%s' has no time step that could be read\n", name.c_str());
+    return false;
+  }
+  return true;
+}
+
 // tarnix --load NAME --export-streamlines FILE.vtk: loads dat/NAME, computes the streamlines of
 // every time step with all three methods and writes them as one VTK file. No window is opened.
 int runExport(const CommandLine& commandLine) {
   const std::string& name = commandLine.load;
   const std::string& file = commandLine.exportStreamlines;
-  char path[kPathBufferSize];
-  if (!formatDatasetPath(name.c_str(), path)) {
-    std::fprintf(stderr, "tarnix: the dataset name '%s' is too long\n", name.c_str());
+  if (!loadNamedDataset(name))
     return 1;
-  }
-  struct stat info;
-  if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "tarnix: no dataset '%s' (no directory %s)\n", name.c_str(), path);
-    return 1;
-  }
-  if (!framework.loadDataset(path)) {
-    std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
-    return 1;
-  }
-  if (framework.dataset == nullptr || framework.dataset->stepCount < 1) {
-    std::fprintf(stderr, "tarnix: the dataset '%s' has no time step that could be read\n", name.c_str());
-    return 1;
-  }
   // Open the output before the long computation, so a bad path is reported at once.
   std::FILE* out = std::fopen(file.c_str(), "w");
   if (out == nullptr) {

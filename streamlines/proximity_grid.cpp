@@ -131,7 +131,7 @@ void PointBins::removeLine(const Streamline& line, int tag) {
   }
 }
 
-bool PointBins::anyCloserThan(float x, float y, float z, float& minDistance) const {
+bool PointBins::anyCloserThan(float x, float y, float z, float threshold, float& minDistance) const {
   minDistance = kNoDistance;
   const int c = column(x);
   const int r = row(y);
@@ -141,7 +141,7 @@ bool PointBins::anyCloserThan(float x, float y, float z, float& minDistance) con
         const float d = pointDistance(x, y, z, entry.point);
         if (d < minDistance)
           minDistance = d;
-        if (d < radius_)
+        if (d < threshold)
           return true;
       }
     }

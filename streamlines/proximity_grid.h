@@ -63,7 +63,13 @@ public:
 
   // True if a stored point is closer than the radius to (x, y, z). `minDistance` becomes the
   // smallest distance among the points visited (kNoDistance when none).
-  bool anyCloserThan(float x, float y, float z, float& minDistance) const;
+  bool anyCloserThan(float x, float y, float z, float& minDistance) const {
+    return anyCloserThan(x, y, z, radius_, minDistance);
+  }
+  // The same with a threshold of up to twice the radius. When the answer is false, `minDistance`
+  // is the exact distance to the nearest stored point if that is below twice the radius, and at
+  // least twice the radius otherwise.
+  bool anyCloserThan(float x, float y, float z, float threshold, float& minDistance) const;
 
 private:
   struct Entry {

@@ -8,16 +8,6 @@
 
 #include "streamlines/streamline_store.h"
 
-namespace {
-
-struct ExportedLine {
-  const Streamline* line;
-  int method;
-  int timestep;
-  int index;
-};
-
-// The lines of the file, in file order.
 std::vector<ExportedLine> exportedLines(const StreamlineStore& store) {
   std::vector<ExportedLine> lines;
   const struct {
@@ -38,6 +28,8 @@ std::vector<ExportedLine> exportedLines(const StreamlineStore& store) {
   }
   return lines;
 }
+
+namespace {
 
 void writeIntegerArray(std::FILE* out, const char* name, const std::vector<ExportedLine>& lines,
                        int ExportedLine::*field) {

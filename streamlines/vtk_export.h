@@ -2,13 +2,27 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+struct Streamline;
 struct StreamlineStore;
 
 // Method numbers of the export, as the control panel numbers the methods.
 constexpr int kExportEuler = 10;
 constexpr int kExportRungeKutta = 20;
 constexpr int kExportEvenlySpaced = 30;
+
+// One exported line with its cell values.
+struct ExportedLine {
+  const Streamline* line;
+  int method;   // kExportEuler, kExportRungeKutta or kExportEvenlySpaced
+  int timestep; // 1-based
+  int index;    // index in the set's lines
+};
+
+// The lines an export writes, in file order: every line with two or more points of every set,
+// the Euler sets of time steps 1..T, then the Runge-Kutta sets, then the evenly spaced sets.
+std::vector<ExportedLine> exportedLines(const StreamlineStore& store);
 
 struct ExportCounts {
   long lines = 0;  // polyline cells written

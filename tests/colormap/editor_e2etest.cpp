@@ -19,117 +19,22 @@
 #include <vector>
 
 #include "colormap/bar_geometry.h"
+#include "tests/support/e2e.h"
 #include "tests/support/fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Image;
+using e2e::quoted;
+using e2e::readImage;
+using e2e::run;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// Runs a shell command, returns its standard output (empty on failure).
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr)
-    return out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-    out += buffer;
-  ::pclose(pipe);
-  return out;
-}
-
-std::string quoted(const std::string& text) {
-  return "'" + text + "'";
-}
-
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb; // top row first
-
-  bool valid() const { return width > 0 && height > 0; }
-  int grey(int x, int y) const {
-    const unsigned char* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
-    return (p[0] + p[1] + p[2]) / 3;
-  }
-  // Mean absolute difference of the grey levels over a rectangle.
-  double differenceIn(const Image& other, int x0, int y0, int x1, int y1) const {
-    double sum = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x)
-        sum += std::abs(grey(x, y) - other.grey(x, y));
-    return sum / ((x1 - x0) * (y1 - y0));
-  }
-};
-
-// Reads any picture ImageMagick knows, through a binary PPM.
-Image readImage(const std::string& path) {
-  Image image;
-  const std::string ppm = path + ".ppm";
-  if (std::system(("convert " + quoted(path) + " -depth 8 ppm:" + quoted(ppm) + " 2>/dev/null").c_str()) != 0) {
-    return image;
-  }
-  std::ifstream in(ppm, std::ios::binary);
-  // Header fields, each possibly preceded by comment lines (ImageMagick writes the window name).
-  auto field = [&in]() {
-    std::string token;
-    while (in >> token && token[0] == '#')
-      in.ignore(1 << 20, '\n');
-    return token;
-  };
-  const std::string magic = field();
-  image.width = std::atoi(field().c_str());
-  image.height = std::atoi(field().c_str());
-  const int maximum = std::atoi(field().c_str());
-  in.get();
-  if (magic != "P6" || maximum != 255 || image.width <= 0 || image.height <= 0 || image.width > 10000 ||
-      image.height > 10000) {
-    return Image{};
-  }
-  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-  if (!in)
-    return Image{};
-  return image;
-}
-
-class EditorE2eTest : public ::testing::Test {
+class EditorE2eTest : public e2e::FlowProgramTest {
 protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under scripts/with_display)";
-    ASSERT_FALSE(run("command -v xdotool").empty()) << "needs xdotool";
-    ASSERT_FALSE(run("command -v xwd").empty()) << "needs xwd";
-    ASSERT_FALSE(run("command -v convert").empty()) << "needs ImageMagick";
-
-    const fs::path source = TARNIX_SOURCE_DIR;
-    const fs::path root = work_.path();
-    fs::create_directories(root / "dat");
-    fs::copy(source / "shaders", root / "shaders", fs::copy_options::recursive);
-    fs::copy_file(source / "arrow.bmp", root / "arrow.bmp");
-    // One time step, so the background does not animate: pressure grows with x.
-    writeUniformFlow((root / "dat" / "flow").string(), 10, 10, 9.0f, 9.0f, 1.0f, 0.0f, 1, "flow");
-  }
-
-  void TearDown() override {
-    if (child_ > 0) {
-      ::kill(child_, SIGTERM);
-      int status = 0;
-      for (int k = 0; k < 50 && ::waitpid(child_, &status, WNOHANG) == 0; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      if (::waitpid(child_, &status, WNOHANG) == 0) {
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, &status, 0);
-      }
-    }
-    if (HasFailure()) {
-      std::cerr << "program's standard error:\n" << readWholeFile(work_.file("stderr.txt")) << std::endl;
-    }
-  }
-
   // Starts the program with its control panel and the dataset loaded at once.
   void start() {
     child_ = ::fork();
@@ -170,9 +75,6 @@ protected:
     run("xwd -silent -id " + window + " -out " + quoted(file));
     return readImage(file);
   }
-
-  TempDir work_;
-  pid_t child_ = 0;
 };
 
 TEST_F(EditorE2eTest, ClickInTheColourBarAddsAMarkerAndRecoloursTheBackgroundCtrlGSavesIt) {

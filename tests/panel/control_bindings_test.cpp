@@ -33,6 +33,7 @@ std::map<std::string, double> settings(const Framework& fw) {
       {"textureHeight", fw.textureHeight},
       {"arrowCountX", fw.arrowCountX},
       {"arrowCountY", fw.arrowCountY},
+      {"lineSteps", fw.lineSteps},
       {"backgroundChannel", fw.backgroundChannel},
       {"dsep", fw.dsep},
       {"dtest", fw.dtest},
@@ -42,6 +43,11 @@ std::map<std::string, double> settings(const Framework& fw) {
       {"streamlineColor.g", fw.streamlineColor[1]},
       {"streamlineColor.b", fw.streamlineColor[2]},
       {"streamlineAlpha", fw.streamlineAlpha},
+      {"showLegend", fw.showLegend},
+      {"rangeMode", fw.rangeMode},
+      {"rangeMin", fw.rangeMin},
+      {"rangeMax", fw.rangeMax},
+      {"showProbe", fw.showProbe},
   };
 }
 
@@ -110,6 +116,7 @@ const std::vector<BindingCase>& bindingCases() {
       {1056, typed("300"), "textureHeight", 300, nullptr},
       {1060, typed("12"), "arrowCountX", 12, nullptr},
       {1061, typed("7"), "arrowCountY", 7, nullptr},
+      {1073, typed("400"), "lineSteps", 400, nullptr},
       {1048, ticked(true), "backgroundChannel", 40, [](Framework& fw) { fw.backgroundChannel = 30; }},
       {1049, ticked(true), "backgroundChannel", 30, nullptr},
       {1065, ticked(true), "styleFunction", 100, nullptr},
@@ -119,6 +126,11 @@ const std::vector<BindingCase>& bindingCases() {
       {1069, ticked(true), "streamlineStyle", 104, nullptr},
       {1070, ticked(true), "streamlineStyle", 105, nullptr},
       {1072, at(40), "streamlineAlpha", 0.4f, nullptr},
+      {1081, ticked(false), "showLegend", 0, nullptr},
+      {1083, ticked(true), "rangeMode", 1, nullptr},
+      {1084, ticked(true), "rangeMode", 2, nullptr},
+      {1082, ticked(true), "rangeMode", 0, [](Framework& fw) { fw.rangeMode = 2; }},
+      {1089, ticked(false), "showProbe", 0, nullptr},
   };
   return cases;
 }
@@ -192,10 +204,8 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
     std::string text;
     std::string mentions;
   } cases[] = {
-      {1058, "4097", "4096"},
-      {1056, "100000", "4096"},
-      {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
-      {1061, "5000", arrowCap},
+      {1058, "4097", "4096"},   {1056, "100000", "4096"}, {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
+      {1061, "5000", arrowCap}, {1073, "1001", "1000"},   {1073, "-3", "is not a positive number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
@@ -208,6 +218,8 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
   // At the limit the value is taken.
   EXPECT_EQ(applyControl(framework, *findControl(1060), typed(arrowCap.c_str()), generousLimits()), "");
   EXPECT_EQ(framework.arrowCountX, kMaxArrowsPerAxis);
+  EXPECT_EQ(applyControl(framework, *findControl(1073), typed("1000"), generousLimits()), "");
+  EXPECT_EQ(framework.lineSteps, 1000);
 }
 
 TEST_F(ControlBindings, ApplySetsTheWindowSizeOnlyWhenBothAreGivenAndFit) {
@@ -312,6 +324,46 @@ TEST_F(ControlBindings, ControlsShowSettingsChangedBeforeThePanelAppears) {
   EXPECT_EQ(valueFromFramework(framework, *findControl(1058)).text, "128");
   EXPECT_EQ(valueFromFramework(framework, *findControl(1062)).text, "1.25");
   EXPECT_EQ(valueFromFramework(framework, *findControl(1063)).position, 40); // 0.5 of 1.25
+}
+
+TEST_F(ControlBindings, UseRangeStoresACompleteFixedRangeOnly) {
+  struct Case {
+    const char* name;
+    const char* minText;
+    const char* maxText;
+    bool stored;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"numbers", "-2.5", " 40 ", true, ""},
+      {"incomplete", "-", "40", false, "The fixed range needs two numbers (min and max); it stays 0.0 to 1.0."},
+      {"trailing text", "1x", "4", false, "The fixed range needs two numbers (min and max); it stays 0.0 to 1.0."},
+      {"reversed", "5", "4", false, "The fixed range's min 5.0 must be below its max 4.0; it stays 0.0 to 1.0."},
+      {"empty range", "4", "4", false, "The fixed range's min 4.0 must be below its max 4.0; it stays 0.0 to 1.0."},
+      {"infinite", "inf", "4", false, "The fixed range needs two numbers (min and max); it stays 0.0 to 1.0."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.restoreDefaults();
+    std::string message;
+    EXPECT_EQ(storeFixedRange(framework, c.minText, c.maxText, message), c.stored);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(framework.rangeMode, c.stored ? 2 : 0);
+    EXPECT_EQ(framework.rangeMin, c.stored ? -2.5f : 0.0f);
+    EXPECT_EQ(framework.rangeMax, c.stored ? 40.0f : 1.0f);
+  }
+}
+
+TEST_F(ControlBindings, ColourMapListFillsTheColourBar) {
+  EXPECT_EQ(valueFromFramework(framework, *findControl(1088)).text, "grey");
+  ASSERT_TRUE(chooseColormap(framework, "coolwarm"));
+  EXPECT_EQ(framework.colormap, "coolwarm");
+  EXPECT_EQ(framework.colorPoints.size(), 21u);
+  EXPECT_EQ(valueFromFramework(framework, *findControl(1088)).text, "coolwarm");
+  EXPECT_FALSE(chooseColormap(framework, "rainbow"));
+  EXPECT_EQ(framework.colormap, "coolwarm");
+  ASSERT_TRUE(chooseColormap(framework, "grey"));
+  EXPECT_TRUE(framework.colorPoints.empty());
 }
 
 TEST(ControlTable, LaysOutAPanelTheToolkitCanBuild) {

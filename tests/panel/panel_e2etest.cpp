@@ -406,6 +406,49 @@ TEST_F(PanelEndToEnd, LoadOptionLoadsAtStartAndALaterLoadRunsInsideTheDisplayLoo
   EXPECT_EQ(calculated, 2u) << output;
 }
 
+// Replaces the text of an edit box as a user does: click into it, select all, type.
+void typeInto(const std::string& window, int id, const std::string& text) {
+  click(window, centreOf(id));
+  keys(window, "ctrl+a BackSpace");
+  run("xdotool type --window " + window + " --delay 30 '" + text + "'");
+  pause();
+}
+
+// "Calculate" with a dsep whose lines would not fit the memory budget: refused at once with one
+// line naming the smallest dsep that fits, the box shows the dsep in use again, and the program
+// goes on. A longer line length is taken by the next "Calculate".
+TEST_F(PanelEndToEnd, CalculateRefusesASpacingOverTheMemoryBudget) {
+  std::string panel = startPanel({"--load", "cavity"});
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+  ASSERT_FALSE(waitForDisplay().empty()) << program_->stderrText();
+
+  typeInto(panel, 1062, "0.0001");
+  click(panel, centreOf(1064)); // Calculate
+  pause(1s);
+  std::string output = outputText(panel);
+  const std::string refusal = "Evenly spaced streamlines not placed: dsep 0.0001 needs about ";
+  ASSERT_NE(output.find(refusal), std::string::npos) << output;
+  const std::string line =
+      output.substr(output.find(refusal), output.find('\n', output.find(refusal)) - output.find(refusal));
+  EXPECT_NE(line.find("more than the 512 MB budget; the smallest dsep that fits is "), std::string::npos) << line;
+  EXPECT_EQ(editText(panel, 1062), "0.6");
+  EXPECT_TRUE(program_->running());
+
+  // A spacing within the budget, with longer lines, is taken.
+  typeInto(panel, 1073, "400");
+  typeInto(panel, 1062, "0.4");
+  click(panel, centreOf(1064));
+  pause(1s);
+  output = outputText(panel);
+  std::size_t refusals = 0;
+  for (std::size_t at = 0; (at = output.find("not placed", at)) != std::string::npos; ++at)
+    ++refusals;
+  EXPECT_EQ(refusals, 1u) << output;
+  EXPECT_EQ(editText(panel, 1062), "0.4");
+  EXPECT_EQ(editText(panel, 1073), "400");
+  EXPECT_TRUE(program_->running());
+}
+
 TEST_F(PanelEndToEnd, UnknownDatasetOnTheCommandLineIsReportedAndThePanelStays) {
   std::string panel = startPanel({"--load", "nosuch"});
   ASSERT_FALSE(panel.empty()) << program_->stderrText();

@@ -85,14 +85,15 @@ const Expected kLayout[] = {
 };
 
 TEST(PanelLayout, TheTableHoldsTheDialogsControlsInTabOrder) {
+  // The dialog's controls come first, in its tab order; what this panel adds (the progress bar,
+  // the line steps, the colour controls) follows them.
   std::vector<const ControlDef*> rows;
   for (const ControlDef& item : panelControls()) {
-    // The progress bar is this panel's addition; it takes no part in the dialog's tab order.
     if (item.kind != ControlKind::ProgressBar)
       rows.push_back(&item);
   }
-  ASSERT_EQ(rows.size(), std::size(kLayout));
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  ASSERT_GE(rows.size(), std::size(kLayout));
+  for (std::size_t k = 0; k < std::size(kLayout); ++k) {
     const Expected& e = kLayout[k];
     const ControlDef& row = *rows[k];
     SCOPED_TRACE("row " + std::to_string(k) + " \"" + e.text + "\" id " + std::to_string(e.id));
@@ -124,8 +125,8 @@ TEST(PanelLayout, RadioGroupsAreTheDialogsFour) {
   }
   int radios = 0;
   for (const ControlDef& item : panelControls())
-    radios += item.kind == ControlKind::RadioButton;
-  EXPECT_EQ(radios, 11);
+    radios += item.kind == ControlKind::RadioButton && std::count(seen.begin(), seen.end(), item.radioGroup) > 0;
+  EXPECT_EQ(radios, 11) << "no other button joined the four groups";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "framework/framework.h"
 #include "framework/progress.h"
 #include "streamlines/compute_streamlines.h"
+#include "streamlines/domain.h"
 #include "streamlines/streamline_store.h"
 #include "tests/support/memory_dataset.h"
 #include "tests/support/fixture.h"
@@ -81,7 +82,7 @@ TEST_F(ComputeStreamlines, RefusedSpacingLogsOnceAndKeepsTheOtherMethods) {
     const char* name;
     float dsep, dtest;
   };
-  const Case cases[] = {{"dsep 0", 0, 0.5f}, {"dtest above dsep", 0.4f, 0.5f}, {"dsep too small", 1e-5f, 1e-5f}};
+  const Case cases[] = {{"dsep 0", 0, 0.5f}, {"dtest above dsep", 0.4f, 0.5f}, {"dsep too small", 1e-4f, 1e-4f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     framework.restoreDefaults();
@@ -159,6 +160,98 @@ TEST_F(ComputeStreamlines, WorksOnALoadedFixtureDataset) {
   ASSERT_EQ(framework.streamlines->evenlySpacedSets.size(), 2u);
   EXPECT_GT(framework.streamlines->evenlySpacedSets[1]->lines.size(), 20u);
   EXPECT_EQ(framework.streamlines->rungeKuttaSets[1]->lines.size(), 25u);
+}
+
+// Both halves of the budget: the estimate refuses spacings before anything is computed, naming
+// the smallest dsep that fits, and a computation that still reaches it stops with complete sets
+// before it and empty ones after it.
+TEST(StreamlineBudget, RefusesNamingTheSmallestDsepThatFits) {
+  DomainBox box;
+  box.xmin = 0;
+  box.xmax = 20;
+  box.ymin = 0;
+  box.ymax = 10;
+  StreamlineSettings settings;
+  settings.timeStepCount = 100;
+  settings.dsep = 0.0251f;
+  settings.dtest = 0.0125f;
+  std::string reason;
+  ASSERT_FALSE(checkStreamlineBudget(box, settings, reason));
+  EXPECT_EQ(reason.rfind("Evenly spaced streamlines not placed: dsep 0.0251 needs about ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("for 100 time steps, more than the 512 MB budget"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos);
+  const std::size_t at = reason.find("the smallest dsep that fits is ");
+  ASSERT_NE(at, std::string::npos) << reason;
+  const float smallest = std::stof(reason.substr(at + 31));
+  // The value named fits, and only just: a dsep 1 % smaller does not.
+  settings.dsep = smallest;
+  settings.dtest = smallest / 2;
+  EXPECT_TRUE(checkStreamlineBudget(box, settings, reason)) << reason;
+  EXPECT_LE(estimateStreamlineBytes(box, settings), kStreamlineBudgetBytes);
+  settings.dsep = smallest * 0.99f;
+  EXPECT_FALSE(checkStreamlineBudget(box, settings, reason));
+  // The estimate grows with the steps: one step takes a dsep a hundred times smaller.
+  settings.timeStepCount = 1;
+  settings.dsep = smallest / 90;
+  settings.dtest = settings.dsep / 2;
+  EXPECT_TRUE(checkStreamlineBudget(box, settings, reason)) << reason;
+  // The defaults on the demo box pass, and so do the spacings down to 0.075.
+  settings.timeStepCount = 100;
+  settings.dsep = 0.075f;
+  EXPECT_TRUE(checkStreamlineBudget(box, settings, reason)) << reason;
+}
+
+TEST(StreamlineBudget, ComputationThatReachesItStopsCleanly) {
+  // Flow converging on the middle line of the box: lines crowd together down to dtest, far
+  // denser than the estimate's lines dsep apart, so a budget the estimate just meets is reached.
+  auto dataset = makeMemoryDataset(81, 41, 3, rectilinear(81, 41, 0, 20, 0, 10),
+                                   [](int t, int, int j, float& u, float& v, float& w) {
+                                     u = 1.0f;
+                                     v = -(0.4f + 0.1f * t) * (static_cast<float>(j) / 4.0f - 5.0f);
+                                     w = 0.0f;
+                                   });
+  StreamlineSettings settings;
+  settings.timeStepCount = 3;
+  settings.dsep = 0.6f;
+  settings.dtest = 0.05f;
+  settings.budgetBytes = static_cast<long long>(estimateStreamlineBytes(domainBox(dataset->grid), settings)) + 1;
+  std::string reason;
+  ASSERT_TRUE(checkStreamlineBudget(domainBox(dataset->grid), settings, reason)) << reason;
+  StreamlineStore store;
+  std::vector<Point3> seeds;
+  std::vector<std::string> messages;
+  const StreamlineStatus status = computeStreamlinesFor(*dataset, settings, store, seeds, messages);
+  ASSERT_EQ(status, StreamlineStatus::BudgetReached);
+  ASSERT_EQ(store.evenlySpacedSets.size(), 3u);
+  ASSERT_EQ(store.eulerSets.size(), 3u);
+  long points = 0;
+  for (const auto& set : store.evenlySpacedSets) {
+    for (const auto& line : set->owned)
+      points += static_cast<long>(line->points.size());
+  }
+  EXPECT_FALSE(store.evenlySpacedSets[0]->lines.empty());
+  EXPECT_TRUE(store.evenlySpacedSets[2]->lines.empty());
+  // The budget holds to within the one line that was traced when it was reached.
+  const long long eulerBytes = 3LL * 2 * 25 * 100 * kBytesPerTracedPoint;
+  EXPECT_LE(points * kBytesPerSpacedPoint + eulerBytes, settings.budgetBytes + 101 * kBytesPerSpacedPoint);
+  EXPECT_EQ(store.eulerSets[2]->lines.size(), 25u);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().rfind("Evenly spaced streamlines stopped at the ", 0), 0u) << messages.back();
+  EXPECT_NE(messages.back().find("memory budget in time step "), std::string::npos) << messages.back();
+}
+
+TEST(StreamlineBudget, StillFieldSaysOnceThatItHasNoFlow) {
+  auto dataset = makeMemoryDataset(11, 11, 2, rectilinear(11, 11, 0, 10, 0, 10), uniformVelocity(0, 0));
+  StreamlineSettings settings;
+  settings.timeStepCount = 2;
+  StreamlineStore store;
+  std::vector<Point3> seeds;
+  std::vector<std::string> messages;
+  EXPECT_EQ(computeStreamlinesFor(*dataset, settings, store, seeds, messages), StreamlineStatus::Complete);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Evenly spaced streamlines: the field has no flow to trace in 2 of 2 time steps.");
+  for (const auto& set : store.evenlySpacedSets)
+    EXPECT_TRUE(set->lines.empty());
 }
 
 } // namespace

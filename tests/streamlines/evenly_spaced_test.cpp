@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <set>
 
+#include "dataset/demo_data.h"
+#include "framework/framework.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"
 #include "streamlines/tracer.h"
+#include "tests/support/fixture.h"
 #include "tests/support/memory_dataset.h"
+#include "tests/support/placement_measures.h"
 
 namespace {
 
@@ -171,7 +177,7 @@ TEST_F(EvenlySpaced, UniformFlowGivesParallelLinesDsepApartWithTheFirstOnce) {
   long points = 0;
   for (const auto& line : set.owned)
     points += static_cast<long>(line->points.size());
-  EXPECT_EQ(result.points, points);
+  EXPECT_EQ(result.points, points + result.loneTraces);
   for (const Streamline* line : set.lines) {
     ASSERT_GT(line->points.size(), 1u);
     for (const Point3& p : line->points)
@@ -185,11 +191,28 @@ TEST_F(EvenlySpaced, UniformFlowGivesParallelLinesDsepApartWithTheFirstOnce) {
     EXPECT_EQ(rows.count(std::round(y * 10.0f) / 10.0f), 1u) << y;
 }
 
-// Smallest distance between points of two different lines of the set.
+// Smallest distance between points of two different lines of the set, seeds included. Pairs of
+// lines whose bounding boxes lie farther apart than the best distance so far are skipped.
 float closestApproach(const StreamlineSet& set, std::size_t& lineA, std::size_t& lineB) {
+  struct Bounds {
+    float x0 = kNoDistance, y0 = kNoDistance, x1 = -kNoDistance, y1 = -kNoDistance;
+  };
+  std::vector<Bounds> bounds(set.lines.size());
+  for (std::size_t a = 0; a < set.lines.size(); ++a) {
+    for (const Point3& p : set.lines[a]->points) {
+      bounds[a].x0 = std::min(bounds[a].x0, p.x);
+      bounds[a].y0 = std::min(bounds[a].y0, p.y);
+      bounds[a].x1 = std::max(bounds[a].x1, p.x);
+      bounds[a].y1 = std::max(bounds[a].y1, p.y);
+    }
+  }
   float best = kNoDistance;
   for (std::size_t a = 0; a < set.lines.size(); ++a) {
     for (std::size_t b = a + 1; b < set.lines.size(); ++b) {
+      const float gapX = std::max({0.0f, bounds[b].x0 - bounds[a].x1, bounds[a].x0 - bounds[b].x1});
+      const float gapY = std::max({0.0f, bounds[b].y0 - bounds[a].y1, bounds[a].y0 - bounds[b].y1});
+      if (std::hypot(gapX, gapY) >= best)
+        continue;
       for (const Point3& p : set.lines[a]->points) {
         for (const Point3& q : set.lines[b]->points) {
           const float d = pointDistance(p.x, p.y, p.z, q);
@@ -250,14 +273,41 @@ TEST(EvenlySpacedRotation, ClosedLinesThatKeepDtestFromEachOtherWhereverTheBoxLi
   }
 }
 
-TEST_F(EvenlySpaced, StillCentreGivesOneSinglePointLineAndEnds) {
+TEST_F(EvenlySpaced, StillFieldTriesEverySeedAndEndsWithNoFlow) {
   useField(21, 20, uniformVelocity(0, 0));
   StreamlineSet set(dataset.get());
   const PlacementResult result = placeEvenlySpaced(set, Point3{10, 10, 0}, 0.5f, 0.6f, kStreamlineStep);
-  EXPECT_EQ(result.points, 1);
-  ASSERT_EQ(set.lines.size(), 1u);
-  EXPECT_EQ(set.lines[0]->points.size(), 1u);
-  EXPECT_TRUE(set.lines[0]->widths.empty());
+  EXPECT_EQ(result.end, PlacementEnd::NoFlow);
+  // No seed has a direction, so none is traced.
+  EXPECT_EQ(result.points, 0);
+  EXPECT_TRUE(set.lines.empty());
+  EXPECT_TRUE(set.owned.empty());
+  for (const auto& cell : set.cells)
+    EXPECT_TRUE(cell.empty()) << "a seed that never moved became an obstacle";
+}
+
+// A flow still only near the centre: the first line starts at the lattice seed nearest to it.
+TEST_F(EvenlySpaced, StillCentreStartsAtTheNearestSeedThatFlows) {
+  useField(41, 20, [](int, int i, int j, float& u, float& v, float& w) {
+    const bool still = std::abs(i - 20) <= 4 && std::abs(j - 20) <= 4; // 2 units around the centre
+    u = still ? 0.0f : 1.0f;
+    v = 0.0f;
+    w = 0.0f;
+  });
+  StreamlineSet set(dataset.get());
+  const PlacementResult result = placeEvenlySpaced(set, Point3{10, 10, 0}, 0.5f, 0.6f, kStreamlineStep);
+  EXPECT_EQ(result.end, PlacementEnd::Complete);
+  ASSERT_FALSE(set.lines.empty());
+  // Lattice of 5: cells of 4, centres at 2, 6, 10, 14, 18. The centre (10, 10) is still; the
+  // nearest others, 4 away, flow.
+  const Streamline* first = set.lines[0];
+  bool startsOnLattice = false;
+  for (const Point3& p : first->points) {
+    startsOnLattice = startsOnLattice || (std::hypot(p.x - 10, p.y - 10) > 3.99f &&
+                                          std::hypot(p.x - 10, p.y - 10) < 4.01f && (p.x == 10 || p.y == 10));
+  }
+  EXPECT_TRUE(startsOnLattice);
+  EXPECT_GT(set.lines.size(), 20u);
 }
 
 TEST_F(EvenlySpaced, PlacementStopsAtThePointBound) {
@@ -266,9 +316,35 @@ TEST_F(EvenlySpaced, PlacementStopsAtThePointBound) {
   const PlacementResult result =
       placeEvenlySpaced(set, Point3{5, 5, 0}, 0.05f, 0.05f, kStreamlineStep, PlacementOptions{2000});
   EXPECT_TRUE(result.reachedPointLimit);
+  EXPECT_EQ(result.end, PlacementEnd::PointLimit);
   EXPECT_GE(result.points, 2000);
   EXPECT_LE(result.points, 2000 + 101);
   EXPECT_TRUE(set.queue.empty());
+  // Whole lines still waiting for their turn are drawn too.
+  long drawn = 0;
+  for (const Streamline* line : set.lines)
+    drawn += static_cast<long>(line->points.size());
+  EXPECT_EQ(drawn + result.loneTraces, result.points);
+}
+
+TEST_F(EvenlySpaced, LineStepsSetTheLengthOfEachSide) {
+  useField(41, 40, uniformVelocity(1, 0));
+  for (int steps : {1, 50, 300}) {
+    SCOPED_TRACE(steps);
+    StreamlineSet set(dataset.get());
+    const Streamline* line = traceBothWays(set, box, Point3{20, 20, 0}, kStreamlineStep, 0.5f, 0.6f, steps);
+    ASSERT_EQ(line->points.size(), static_cast<std::size_t>(2 * steps + 1));
+    EXPECT_EQ(line->points[steps].x, 20.0f);
+  }
+  // The placement bounds the setting: at most kMaxLineSteps each way (a box of 100 holds
+  // more than 2 x 1000 steps of 0.04).
+  useField(101, 100, uniformVelocity(1, 0));
+  StreamlineSet set(dataset.get());
+  PlacementOptions options;
+  options.lineSteps = 1000000;
+  placeEvenlySpaced(set, Point3{50, 50, 0}, 5.0f, 5.0f, kStreamlineStep, options);
+  ASSERT_FALSE(set.lines.empty());
+  EXPECT_EQ(set.lines[0]->points.size(), static_cast<std::size_t>(2 * kMaxLineSteps + 1));
 }
 
 // The binned seed test must place exactly the lines of the direct one (every queued point
@@ -346,8 +422,7 @@ TEST(CheckSpacing, RefusesValuesThatCannotPlaceLines) {
       {"dtest zero", 0.6f, 0.0f, false, "dtest must be above 0"},
       {"dtest negative", 0.6f, -0.1f, false, "dtest must be above 0"},
       {"dtest above dsep", 0.6f, 0.7f, false, "must not be larger than dsep"},
-      {"dsep tiny for the domain", 0.01f, 0.005f, false, "too small for a 20 x 10 domain"},
-      {"dsep small but enough", 0.03f, 0.02f, true, ""},
+      {"dsep tiny: the memory budget judges it", 0.001f, 0.0005f, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,6 +437,115 @@ TEST(CheckSpacing, RefusesValuesThatCannotPlaceLines) {
     }
     // A box of NaN vertices never takes a placement.
     EXPECT_FALSE(checkSpacing(c.dsep, c.dtest, makeBox(0, std::nanf(""), 0, 1), reason));
+  }
+}
+
+// What every placement must give: no point of a drawn line (its seed included) closer than dtest
+// to another drawn line, every drawn line grown beyond its seed, and few traces that never left
+// their seed.
+void expectEvenSpacing(const StreamlineSet& set, const PlacementResult& result, float dtest) {
+  std::size_t a = 0, b = 0;
+  EXPECT_GE(closestApproach(set, a, b), dtest) << "lines " << a << " and " << b;
+  for (const Streamline* line : set.lines)
+    ASSERT_GT(line->points.size(), 1u);
+  const long traces = static_cast<long>(set.owned.size()) + result.loneTraces;
+  EXPECT_LE(result.loneTraces, std::max(2L, traces / 20)) << result.loneTraces << " of " << traces;
+}
+
+TEST(EvenlySpacedCentredRotation, StagnantCentreStillGetsLinesThatFillTheBox) {
+  // An odd vertex count puts a vertex, with velocity 0, on the centre of the box: the first
+  // seed cannot move.
+  const int n = 41;
+  const float size = 12;
+  auto dataset = makeMemoryDataset(n, n, 1, rectilinear(n, n, 0, size, 0, size),
+                                   [=](int, int i, int j, float& u, float& v, float& w) {
+                                     u = -(size * j / (n - 1) - size / 2);
+                                     v = size * i / (n - 1) - size / 2;
+                                     w = 0;
+                                   });
+  dataset->selectTimeStep(0);
+  const DomainBox box = domainBox(dataset->grid);
+  ASSERT_TRUE(isZero(unitVelocity(*dataset, box.centerX(), box.centerY())));
+  for (int steps : {kDefaultLineSteps, 400}) {
+    SCOPED_TRACE(steps);
+    const float dtest = 0.25f, dsep = 0.3f;
+    StreamlineSet set(dataset.get());
+    PlacementOptions options;
+    options.lineSteps = steps;
+    const PlacementResult result =
+        placeEvenlySpaced(set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep, options);
+    EXPECT_EQ(result.end, PlacementEnd::Complete);
+    expectEvenSpacing(set, result, dtest);
+    EXPECT_GE(placementCoverage(set, box, dsep), 0.99);
+  }
+}
+
+TEST(EvenlySpacedSpacing, DemoDatasetsKeepDtestBetweenLines) {
+  TempDir root;
+  std::filesystem::create_directories(root.file("dat"));
+  for (DemoDataset demo : demoDatasets()) {
+    SCOPED_TRACE(demo.name);
+    demo.steps = 3; // the shipped grid; fewer steps, spread over the whole period
+    ASSERT_TRUE(writeDemoDataset(root.file("dat"), demo));
+    ScopedWorkingDirectory inside(root.path());
+    testing::internal::CaptureStdout();
+    framework.loadDataset(("dat/" + demo.name + "/").c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(framework.dataset, nullptr);
+    Dataset& data = *framework.dataset;
+    const DomainBox box = domainBox(data.grid);
+    for (int t = 0; t < demo.steps; ++t) {
+      data.selectTimeStep(t);
+      for (float dsep : {0.6f, 0.3f}) {
+        SCOPED_TRACE(testing::Message() << "step " << t << ", dsep " << dsep);
+        const float dtest = dsep * 5 / 6;
+        StreamlineSet set(&data);
+        const PlacementResult result =
+            placeEvenlySpaced(set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep);
+        EXPECT_EQ(result.end, PlacementEnd::Complete);
+        EXPECT_GT(set.lines.size(), 20u);
+        expectEvenSpacing(set, result, dtest);
+      }
+    }
+  }
+  framework.dataset.reset();
+}
+
+TEST(EvenlySpacedSpacing, RandomSmoothFieldsKeepDtestAndFillTheBox) {
+  for (unsigned fieldSeed = 1; fieldSeed <= 6; ++fieldSeed) {
+    SCOPED_TRACE(fieldSeed);
+    std::mt19937 random(fieldSeed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    // Four Fourier modes of random direction, wave length and phase in each component: smooth,
+    // with vortices, saddles, sources and sinks.
+    struct Mode {
+      float kx, ky, phase, amplitude;
+    };
+    std::vector<Mode> modes(8);
+    for (Mode& m : modes)
+      m = Mode{1.2f * unit(random), 1.2f * unit(random), 3.2f * unit(random), unit(random)};
+    const int n = 60 + 10 * static_cast<int>(fieldSeed);
+    const float x0 = 3.0f * unit(random), y0 = 3.0f * unit(random), width = 8 + fieldSeed, height = 6;
+    auto dataset = makeMemoryDataset(n, n, 1, rectilinear(n, n, x0, x0 + width, y0, y0 + height),
+                                     [&](int, int i, int j, float& u, float& v, float& w) {
+                                       const float x = width * i / (n - 1), y = height * j / (n - 1);
+                                       u = v = w = 0;
+                                       for (int k = 0; k < 4; ++k) {
+                                         const Mode& a = modes[k];
+                                         const Mode& b = modes[k + 4];
+                                         u += a.amplitude * std::sin(a.kx * x + a.ky * y + a.phase);
+                                         v += b.amplitude * std::sin(b.kx * x + b.ky * y + b.phase);
+                                       }
+                                     });
+    dataset->selectTimeStep(0);
+    const DomainBox box = domainBox(dataset->grid);
+    const float dsep = 0.2f + 0.05f * static_cast<float>(fieldSeed % 3), dtest = dsep * (0.5f + 0.1f * (fieldSeed % 4));
+    StreamlineSet set(dataset.get());
+    const PlacementResult result =
+        placeEvenlySpaced(set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep);
+    EXPECT_EQ(result.end, PlacementEnd::Complete);
+    expectEvenSpacing(set, result, dtest);
+    EXPECT_GE(placementCoverage(set, box, dsep), 0.98);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -170,6 +171,47 @@ TEST_F(ExportE2E, RefusedSpacingStillExportsEulerAndRungeKutta) {
   EXPECT_EQ(cells.count({30, 1}), 0u);
   EXPECT_GT(cells.at({10, 3}), 5);
   EXPECT_GT(cells.at({20, 3}), 5);
+}
+
+// A spacing whose lines would not fit the memory budget over all time steps is refused at once,
+// naming the smallest dsep that fits; the other methods are still written.
+TEST_F(ExportE2E, SpacingOverTheMemoryBudgetIsRefusedNamingTheSmallestThatFits) {
+  const ProgramRun run =
+      runTarnix(dir, "--load rotation --export-streamlines out.vtk --set dsep=0.0001 --set dtest=0.00005");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Evenly spaced streamlines not placed: dsep 0.0001 needs about "), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("for 3 time steps, more than the 512 MB budget; the smallest dsep that fits is "),
+            std::string::npos)
+      << run.err;
+  VtkPolylines vtk;
+  std::string error;
+  ASSERT_TRUE(readVtkPolylines(dir.file("out.vtk"), vtk, error)) << error;
+  const auto cells = cellsInFile(vtk);
+  EXPECT_EQ(cells.count({30, 1}), 0u);
+  EXPECT_GT(cells.at({10, 3}), 5);
+}
+
+TEST_F(ExportE2E, LineStepsLengthensTheEvenlySpacedLines) {
+  auto longest = [&](const std::string& set) {
+    const ProgramRun run =
+        runTarnix(dir, "--load rotation --export-streamlines out.vtk --set dsep=1 --set dtest=0.5" + set);
+    EXPECT_EQ(run.status, 0) << run.err;
+    VtkPolylines vtk;
+    std::string error;
+    EXPECT_TRUE(readVtkPolylines(dir.file("out.vtk"), vtk, error)) << error;
+    std::size_t points = 0;
+    for (std::size_t c = 0; c < vtk.lines.size(); ++c) {
+      if (vtk.cellArrays.at("method")[c] == 30)
+        points = std::max(points, vtk.lines[c].size());
+    }
+    return points;
+  };
+  EXPECT_LE(longest(""), 101u);
+  EXPECT_GT(longest(" --set lineSteps=400"), 101u);
+  const ProgramRun refused = runTarnix(dir, "--load rotation --export-streamlines out.vtk --set lineSteps=5000");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("lineSteps must be between 1 and 1000"), std::string::npos) << refused.err;
 }
 
 // The file opens in VTK's own reader (Debian's python3-vtk9, which scripts/setup installs).

@@ -1,0 +1,59 @@
+#include "colormap/range_mode.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "colormap/background.h"
+#include "dataset/dataset.h"
+
+const Channel* storedChannel(const Dataset& dataset, int channel, int timeStep) {
+  if (channel < 0 || channel >= kChannelSlots || !dataset.series[channel])
+    return nullptr;
+  if (timeStep < 0 || timeStep >= kMaxTimeSteps)
+    return nullptr;
+  const Channel* c = dataset.series[channel][timeStep];
+  return (c != nullptr && c->values) ? c : nullptr;
+}
+
+ValueRange wholeDatasetRange(const Dataset& dataset, int channel) {
+  ValueRange range;
+  bool any = false;
+  const int steps = std::min(dataset.storedSteps(), kMaxTimeSteps);
+  for (int t = 0; t < steps; ++t) {
+    const Channel* c = storedChannel(dataset, channel, t);
+    if (c == nullptr || !(c->minimum <= c->maximum))
+      continue;
+    range.minimum = any ? std::min(range.minimum, c->minimum) : c->minimum;
+    range.maximum = any ? std::max(range.maximum, c->maximum) : c->maximum;
+    any = true;
+  }
+  return range;
+}
+
+ValueRange rangeInForce(const Dataset& dataset, int channel, int timeStep, const RangeSetting& setting) {
+  switch (setting.mode) {
+  case kRangeWholeDataset:
+    return wholeDatasetRange(dataset, channel);
+  case kRangeFixed:
+    return {std::min(setting.fixedMin, setting.fixedMax), std::max(setting.fixedMin, setting.fixedMax)};
+  default: {
+    const Channel* c = storedChannel(dataset, channel, timeStep);
+    return c != nullptr ? ValueRange{c->minimum, c->maximum} : ValueRange{};
+  }
+  }
+}
+
+float valueOnRange(float v, const ValueRange& range) {
+  return std::clamp(normalisedValue(v, range.minimum, range.maximum), 0.0f, 1.0f);
+}
+
+const char* rangeModeName(int mode) {
+  switch (mode) {
+  case kRangeWholeDataset:
+    return "whole dataset";
+  case kRangeFixed:
+    return "fixed";
+  default:
+    return "per time step";
+  }
+}
