@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dataset/regular_file.h"
 #include "framework/framework.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::int64_t fileLength(std::FILE* file) {
 } // namespace
 
 std::unique_ptr<unsigned char[]> readArrowBitmap(Framework& framework, int& width, int& height, const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openRegularFile(path);
   FileCloser closer{file};
   if (file == nullptr) {
     framework.log(kArrowBitmapReadError);
@@ -65,15 +66,15 @@ std::unique_ptr<unsigned char[]> readArrowBitmap(Framework& framework, int& widt
   const std::int32_t imageWidth = readLittleEndian32(infoHeader + kWidthOffset);
   const std::int32_t imageHeight = readLittleEndian32(infoHeader + kHeightOffset);
 
-  // Sizes are checked before anything is allocated: the pixel count is a 64-bit product, and an
-  // image larger than the file itself is built only up to a fixed bound.
+  // Sizes are checked before anything is allocated: the pixel count is a 64-bit product, and the
+  // file must hold most of the image it announces.
   if (imageWidth <= 0 || imageHeight <= 0) {
     framework.log(kArrowBitmapReadError);
     return nullptr;
   }
   const std::int64_t pixelCount = std::int64_t{imageWidth} * imageHeight;
   const std::int64_t pixelsInFile = (length - kPixelDataOffset) / 3;
-  if (pixelCount > pixelsInFile && pixelCount > kMaxPaddedArrowBitmapPixels) {
+  if (pixelsInFile < pixelCount && pixelsInFile * kArrowBitmapMinimumShareHeld < pixelCount) {
     framework.log(kArrowBitmapReadError);
     return nullptr;
   }

@@ -12,10 +12,11 @@ constexpr const char* kArrowBitmapFile = "arrow.bmp";
 // Message logged when the glyph file is missing or cannot be used.
 constexpr const char* kArrowBitmapReadError = "Fehler beim Lesen der Datei";
 
-// Largest image (in pixels) the reader builds when the file ends before the pixels its header
-// announces: 4096 x 4096, 64 MB of RGBA. A file that really holds its pixels is read at any
-// size, since the image can then be no larger than 4/3 of the file.
-constexpr std::int64_t kMaxPaddedArrowBitmapPixels = std::int64_t{4096} * 4096;
+// A file may end before the last pixels its header announces (the rest stays transparent), but
+// it must hold at least this share of them: a glyph that is mostly missing would draw arrows that
+// are not there, and its header could announce any size. The image is then never larger than
+// 8/3 of the file.
+constexpr std::int64_t kArrowBitmapMinimumShareHeld = 2; // at least 1 / 2 of the pixels
 
 // A pixel is the colour key (and becomes transparent) when red >= 250, green <= 5 and
 // blue >= 250: magenta and its near neighbours.
@@ -31,11 +32,11 @@ inline bool isArrowColourKey(unsigned red, unsigned green, unsigned blue) {
 // The file is read as the display expects it: the width and height are the signed
 // little-endian 32-bit values at offsets 18 and 22, and the pixels follow from offset 54 as
 // blue, green, red triples without row padding; the other header fields are not used.
-// When the file ends early only the pixels it holds are read and the rest stay transparent
-// (all bytes 0).
+// When the file ends early, but holds at least half of the pixels, only the pixels it holds are
+// read and the rest stay transparent (all bytes 0).
 //
 // Returns no image, leaves width and height unchanged and logs kArrowBitmapReadError through
 // `framework` when the file cannot be opened or read, its header is short, either size is not
-// positive, or it announces more pixels than it holds and more than kMaxPaddedArrowBitmapPixels.
+// positive, or it holds less than half of the pixels it announces.
 std::unique_ptr<unsigned char[]> readArrowBitmap(Framework& framework, int& width, int& height,
                                                  const char* path = kArrowBitmapFile);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 
@@ -44,29 +45,60 @@ float normalisedValue(float v, float minimum, float maximum) {
   return std::isnan(n) ? 0.0f : n;
 }
 
-bool backgroundSizeFits(long long width, long long height, int maxTextureSize, std::string& reason) {
+long double backgroundSetBytes(long long width, long long height, int steps) {
+  const long double texels = static_cast<long double>(width) * static_cast<long double>(height);
+  const long double floatImage = texels * 3 * sizeof(float);
+  const long double gpuBytesPerStep = 2 * texels * 4;
+  return static_cast<long double>(steps) * gpuBytesPerStep + 3 * floatImage;
+}
+
+long double backgroundMemoryBudget() {
+  // MemAvailable counts the page cache the kernel would give back; without /proc, free pages.
+  long double available = -1;
+  if (std::FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+    char line[128];
+    unsigned long long kib = 0;
+    while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+        available = static_cast<long double>(kib) * 1024;
+        break;
+      }
+    }
+    std::fclose(meminfo);
+  }
+  if (available < 0) {
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    available = (pages > 0 && pageSize > 0) ? static_cast<long double>(pages) * pageSize
+                                            : static_cast<long double>(std::numeric_limits<std::int32_t>::max());
+  }
+  return available / 2;
+}
+
+bool backgroundSetFits(long long width, long long height, int steps, int maxTextureSize, long double budgetBytes,
+                       std::string& reason) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width < 1 || height < 1) {
-    reason = "background size " + std::to_string(width) + " x " + std::to_string(height) + " is empty";
+    reason = "background size " + size + " is empty";
     return false;
   }
   if (width > maxTextureSize || height > maxTextureSize) {
-    reason = "background size " + std::to_string(width) + " x " + std::to_string(height) +
-             " exceeds the largest texture of this GL (" + std::to_string(maxTextureSize) + " texels a side)";
+    reason = "background size " + size + " exceeds the largest texture of this GL (" + std::to_string(maxTextureSize) +
+             " texels a side)";
     return false;
   }
-  // Two scratch images plus the driver's own copy of the texture being uploaded.
-  const long double bytes = static_cast<long double>(width) * height * 3 * sizeof(float) * 3;
-  long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  long pageSize = ::sysconf(_SC_PAGESIZE);
-  long double available = (pages > 0 && pageSize > 0)
-                              ? static_cast<long double>(pages) * pageSize
-                              : static_cast<long double>(std::numeric_limits<std::int32_t>::max());
-  if (bytes > available / 2) {
-    reason = "background size " + std::to_string(width) + " x " + std::to_string(height) + " needs " +
-             std::to_string(static_cast<long long>(bytes / (1024 * 1024))) + " MiB, more than the memory available";
+  const long double bytes = backgroundSetBytes(width, height, steps);
+  if (bytes > budgetBytes) {
+    const auto mib = [](long double b) { return std::to_string(static_cast<long long>(b / (1024 * 1024))); };
+    reason = "background size " + size + " for " + std::to_string(steps) + " time steps needs " + mib(bytes) +
+             " MiB, more than the memory available to them (half of what is free: " + mib(budgetBytes) + " MiB)";
     return false;
   }
   return true;
+}
+
+bool backgroundSizeFits(long long width, long long height, int maxTextureSize, std::string& reason) {
+  return backgroundSetFits(width, height, 1, maxTextureSize, backgroundMemoryBudget(), reason);
 }
 
 void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature,

@@ -17,13 +17,17 @@ void releaseSlot(unsigned int& slot) {
   slot = 0;
 }
 
+GLint largestTexture() {
+  GLint maxTextureSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  return maxTextureSize;
+}
+
 // Makes room for two width x height RGB images in the scratch fields; on refusal releases the
 // slots of time step t and logs why.
 bool prepareScratchImages(int t, long long width, long long height) {
-  GLint maxTextureSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
   std::string reason;
-  bool fits = backgroundSizeFits(width, height, maxTextureSize, reason);
+  bool fits = backgroundSizeFits(width, height, largestTexture(), reason);
   if (fits) {
     const std::size_t floats = static_cast<std::size_t>(width * height * 3);
     framework.pressurePixels.reset(new (std::nothrow) float[floats]);
@@ -61,16 +65,6 @@ void uploadBackground(unsigned int& slot, int texelsPerRow, int rows, const floa
 }
 
 } // namespace
-
-bool backgroundSizeAccepted(long long width, long long height) {
-  GLint maxTextureSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-  std::string reason;
-  if (backgroundSizeFits(width, height, maxTextureSize, reason))
-    return true;
-  framework.log(("Background textures not built: " + reason).c_str());
-  return false;
-}
 
 void releaseBackgrounds(int t) {
   if (t < 0 || t >= kMaxTimeSteps)
@@ -133,4 +127,17 @@ bool buildResampledBackground(int t) {
   uploadBackground(framework.temperatureTextures[t], height, width, framework.temperaturePixels.get());
   uploadBackground(framework.pressureTextures[t], height, width, framework.pressurePixels.get());
   return true;
+}
+
+bool backgroundSetAllowed(int steps) {
+  if (!usableTimeStep(0))
+    return false;
+  const Grid& grid = framework.dataset->grid;
+  const long long width = framework.equidistantGrid ? grid.dimX() : framework.textureWidth;
+  const long long height = framework.equidistantGrid ? grid.dimY() : framework.textureHeight;
+  std::string reason;
+  if (backgroundSetFits(width, height, steps, largestTexture(), backgroundMemoryBudget(), reason))
+    return true;
+  framework.log(("Background textures not built: " + reason).c_str());
+  return false;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "colormap/transfer_function.h"
+#include "framework/camera.h"
 
 bool (*chooseColor)(int rgb[3]) = nullptr;
 
@@ -182,10 +183,12 @@ InputEffect specialKeyEvent(Framework& fw, int key) {
     return effect;
   const double step = 1.5 / fw.fps;
   double next = key == kKeyUp ? fw.zoom - step : fw.zoom + step;
-  // Closer than the floor would put the eye on or under the data plane. A zoom already below it
-  // (set from the panel) is not raised by moving closer.
-  if (key == kKeyUp)
-    next = std::max(next, std::min(static_cast<double>(fw.zoom), static_cast<double>(kMinimumZoom)));
+  // Closer than the floor would clip the data plane away (framework/camera.h); the floor follows
+  // the camera height of the domain shown. A zoom already below it is not raised by moving closer.
+  if (key == kKeyUp) {
+    const double floor = minimumZoom(fw.camera[1]);
+    next = std::max(next, std::min(static_cast<double>(fw.zoom), floor));
+  }
   if (!std::isfinite(static_cast<float>(next)))
     return effect;
   fw.zoom = static_cast<float>(next);

@@ -18,9 +18,6 @@ constexpr int kKeyDown = 103;
 constexpr unsigned char kDeleteKey = 127;
 constexpr unsigned char kCtrlG = 7;
 
-// The arrow keys never bring zoom below this (the eye would reach or pass the data plane).
-constexpr float kMinimumZoom = 0.05f;
-
 // The modal colour chooser, opened with the colour in `rgb` (black). Returns true when the user
 // confirmed, with the chosen red, green and blue (0..255) in `rgb`. Set by the control panel; while
 // it is null (batch mode, tests) a right press on a colour point changes nothing.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "dataset/regular_file.h"
 #include "framework/bounded_format.h"
 
 namespace {
@@ -13,7 +14,8 @@ constexpr long kMaxSourceBytes = 16L * 1024 * 1024; // far above any shader sour
 std::unique_ptr<char[]> readTextFile(const char* path) {
   if (path == nullptr)
     return nullptr;
-  std::FILE* file = std::fopen(path, "rt");
+  // A named pipe in place of a source would block the open itself.
+  std::FILE* file = openRegularFile(path);
   if (file == nullptr)
     return nullptr;
   std::unique_ptr<char[]> text;

@@ -212,7 +212,8 @@ int Dataset::addMagnitudeChannel() {
   const float* ys = vy != nullptr ? vy->values.get() : nullptr;
   const float* zs = vz != nullptr ? vz->values.get() : nullptr;
   for (int k = 0; k < count; ++k) {
-    // A missing component counts as zero; the sum is rounded to float before the root.
+    // A missing component counts as zero; the sum is rounded to float before the root, and each
+    // square before the sum (no fused multiply-add: the core is built with -ffp-contract=off).
     const float x = xs != nullptr ? xs[k] : 0.0f;
     const float y = ys != nullptr ? ys[k] : 0.0f;
     const float x2 = x * x;

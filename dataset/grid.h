@@ -44,7 +44,8 @@ struct Grid {
   // after the header; `fileName` only names the file in messages. Writes the dimension, flip and
   // boundary trace to standard output. Returns false, with its reason on the error stream, on a
   // bad header, bad sizes or short data. The sizes are checked against the file's length before
-  // anything is allocated; a failed check leaves the grid as it was.
+  // anything is allocated; a failed check leaves the grid as it was. Throws std::bad_alloc when
+  // the memory for vertices the file does hold cannot be had.
   bool readGrid(const char* header, std::FILE* file, const char* fileName = "the grid file");
 
   // Vertices along x and along y. sizeI always counts the vertices of the file's fastest-running

@@ -98,13 +98,10 @@ bool Grid::readGrid(const char* header, std::FILE* file, const char* fileName) {
   // there leaves part of the array reread, at the sizes that still match it.
   const bool sameLayout = vertices != nullptr && sizeI == parsed.sizeI && sizeJ == parsed.sizeJ;
   std::unique_ptr<float[]> fresh;
-  if (!sameLayout) {
-    fresh.reset(new (std::nothrow) float[3 * count]);
-    if (!fresh) {
-      reportBadGrid(fileName, "not enough memory for its vertices.");
-      return false;
-    }
-  }
+  // Memory that cannot be had is no fault of the file: std::bad_alloc goes to the loader, which
+  // abandons the whole load.
+  if (!sameLayout)
+    fresh.reset(new float[3 * count]);
   float* target = sameLayout ? vertices.get() : fresh.get();
   if (std::fread(target, recordSize, count, file) != static_cast<std::size_t>(count)) {
     std::cerr << "+ Error reading grid file." << std::endl << std::endl;

@@ -13,6 +13,7 @@
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/file_length.h"
+#include "dataset/regular_file.h"
 #include "framework/bounded_format.h"
 #include "framework/progress.h"
 
@@ -23,11 +24,7 @@ namespace {
 
 // The scan only asks whether the next numbered file is there to be read.
 bool fileOpens(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr)
-    return false;
-  std::fclose(file);
-  return true;
+  return isReadableRegularFile(name.c_str());
 }
 
 void reportBadGrid(const std::string& gridName, const std::string& reason) {
@@ -58,7 +55,9 @@ bool findGridFile(const char* directory, std::string& name) {
   while (const dirent* entry = ::readdir(listing)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
       continue;
-    if (::fnmatch("*.gri", entry->d_name, 0) == 0)
+    // Only a regular file can be read; a directory or a named pipe of that name is passed over.
+    if (::fnmatch("*.gri", entry->d_name, 0) == 0 &&
+        isReadableRegularFile((std::string(where) + "/" + entry->d_name).c_str()))
       name = entry->d_name;
   }
   ::closedir(listing);
@@ -87,27 +86,47 @@ bool Framework::loadDataset(const char* path) {
 
   log("Loading Timefiles...");
   int stored = 0;
-  for (unsigned t = 0; haveGrid; ++t) {
-    if (t == 47)
-      log("Lkj");
-    if (!fileOpens(timeStepFileName(basePath, t)))
-      break;
-    if (t >= static_cast<unsigned>(kMaxTimeSteps)) {
-      char message[kPathBufferSize];
-      boundedFormat(message, "Only the first %d time steps were loaded; the dataset has more.", kMaxTimeSteps);
-      log(message);
-      break;
+  unsigned t = 0;
+  try {
+    for (; haveGrid; ++t) {
+      if (t == 47)
+        log("Lkj");
+      if (!fileOpens(timeStepFileName(basePath, t)))
+        break;
+      if (t >= static_cast<unsigned>(kMaxTimeSteps)) {
+        char message[kPathBufferSize];
+        boundedFormat(message, "Only the first %d time steps were loaded; the dataset has more.", kMaxTimeSteps);
+        log(message);
+        break;
+      }
+      data.loadingStep = static_cast<int>(t);
+      if (!data.loadTimeStep(basePath.c_str()))
+        break;
+      data.addMagnitudeChannel();
+      data.storeTimeStep(static_cast<int>(t));
+      ++stored;
+      reportProgress("Loading time steps", stored, data.stepCount > stored ? data.stepCount : stored);
     }
-    data.loadingStep = static_cast<int>(t);
-    if (!data.loadTimeStep(basePath.c_str()))
-      break;
-    data.addMagnitudeChannel();
-    data.storeTimeStep(static_cast<int>(t));
-    ++stored;
-    reportProgress("Loading time steps", stored, data.stepCount > stored ? data.stepCount : stored);
+  } catch (const std::bad_alloc&) {
+    // A dataset larger than the memory: what was read goes again at once, and the caller keeps
+    // what it showed before.
+    dataset = std::make_unique<Dataset>();
+    char message[kPathBufferSize];
+    boundedFormat(message, "+ Error: not enough memory for time step %u of %s; nothing was loaded.", t,
+                  directory.c_str());
+    std::cerr << message << std::endl;
+    return false;
   }
   data.stepBuffer.reset();
   data.stepBufferSize = 0;
+  // A header that announces no time step at all says nothing about how many there are: the
+  // files that were read are shown, and the log says why.
+  if (data.stepCount < 1 && stored > 0) {
+    char message[kPathBufferSize];
+    boundedFormat(message, "The grid header announces %d time steps; the %d found are shown.", data.stepCount, stored);
+    log(message);
+    data.stepCount = stored;
+  }
   // The display shows stepCount time steps and expects a stored record for each of them.
   if (data.stepCount > data.storedSteps())
     data.stepCount = data.storedSteps();
@@ -130,7 +149,7 @@ bool Dataset::loadTimeStep(const char* basePath) {
 
   const std::string gridName = base + ".gri";
   std::cout << "- Loading grid file '" << gridName << "' ... " << std::endl;
-  std::FILE* gridFile = std::fopen(gridName.c_str(), "rb");
+  std::FILE* gridFile = openRegularFile(gridName.c_str());
   if (gridFile == nullptr) {
     std::cerr << "+ Error loading grid file:" << gridName << std::endl << std::endl;
     return false;
@@ -164,7 +183,7 @@ bool Dataset::loadTimeStep(const char* basePath) {
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%.5u.dat", static_cast<unsigned>(loadingStep));
   const std::string dataName = base + suffix;
-  std::FILE* dataFile = std::fopen(dataName.c_str(), "rb");
+  std::FILE* dataFile = openRegularFile(dataName.c_str());
   if (dataFile == nullptr) {
     std::cerr << "+ Error loading dat file:" << dataName << std::endl << std::endl;
     return false;
@@ -174,8 +193,10 @@ bool Dataset::loadTimeStep(const char* basePath) {
   // One block read of the whole time step, once the file is known to hold it.
   bool complete = bytesLeft(dataFile) >= count * static_cast<std::int64_t>(sizeof(float));
   if (complete && stepBufferSize < count) {
-    stepBuffer.reset(new (std::nothrow) float[count]);
-    stepBufferSize = stepBuffer != nullptr ? count : 0;
+    stepBuffer.reset(); // the old buffer goes first; std::bad_alloc abandons the load
+    stepBufferSize = 0;
+    stepBuffer.reset(new float[count]);
+    stepBufferSize = count;
   }
   complete = complete && stepBufferSize >= count &&
              std::fread(stepBuffer.get(), sizeof(float), count, dataFile) == static_cast<std::size_t>(count);

@@ -14,8 +14,11 @@ constexpr int kComparisonOrder[8] = {1, 3, 5, 7, 0, 2, 6, 8};
 } // namespace
 
 // Squared distance as 32-bit floats throughout: each difference is rounded, then
-// (dx^2 + dy^2) + dz^2 is formed in that order. Separate statements keep the compiler from
-// fusing a multiply into an add, so every build finds the same vertex on ties.
+// (dx^2 + dy^2) + dz^2 is formed in that order, every product and sum rounded on its own. Writing
+// them as separate statements does not stop a compiler from fusing a multiply into the add that
+// follows (GCC does so across statements wherever the target has FMA instructions); the core is
+// built with -ffp-contract=off (CMakeLists.txt), which does, so every build finds the same vertex
+// on ties.
 float walkDistance(const float* vertex, float x, float y, float z) {
   const float dx = x - vertex[0];
   const float dy = y - vertex[1];

@@ -17,6 +17,7 @@
 #include "framework/render.h"
 #include "framework/step_loading.h"
 #include "framework/run_modes.h"
+#include "framework/window_size.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ bool screenshotWritable(const std::string& file, std::string& reason) {
     return false;
   }
   return true;
+}
+
+// A window size given with --set, checked as the panel's "Apply" checks it: against the screen
+// before the window exists, against the GL viewport once it does. Prints the reason when refused.
+bool windowSizeAllowed(int maxWidth, int maxHeight) {
+  const std::string problem = windowSizeProblem(framework.windowWidth, framework.windowHeight, maxWidth, maxHeight);
+  if (problem.empty())
+    return true;
+  std::fprintf(stderr, "tarnix: %s.\n", problem.c_str());
+  return false;
 }
 
 // Frames are drawn by the batch loop only; an expose event must not draw one more.
@@ -74,8 +85,14 @@ int runBatch(const CommandLine& commandLine) {
   // Without a display there is nothing to draw into: say so before the load.
   if (!initGlut())
     return 1;
+  // X refuses or the driver crashes on windows far beyond the screen.
+  if (!windowSizeAllowed(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)))
+    return 2;
 
-  framework.loadDataset(path);
+  if (!framework.loadDataset(path)) {
+    std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
+    return 1;
+  }
   if (framework.dataset == nullptr || framework.dataset->stepCount < 1) {
     std::fprintf(stderr, "tarnix: the dataset '%s' has no time step that could be read\n", name.c_str());
     return 1;
@@ -94,6 +111,13 @@ int runBatch(const CommandLine& commandLine) {
       return 1;
     }
   } else {
+    // Beyond the viewport the picture would be cut without a word.
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    if (!windowSizeAllowed(viewport[0], viewport[1])) {
+      glutDestroyWindow(framework.windowId);
+      return 2;
+    }
     reshape(framework.windowWidth, framework.windowHeight);
   }
   recompute();

@@ -15,6 +15,7 @@
 #include "colormap/shader_program.h"
 #include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
+#include "framework/camera.h"
 #include "framework/display_setup.h"
 #include "framework/display_window.h"
 #include "framework/framework.h"
@@ -197,7 +198,8 @@ void rebuildBackgrounds() {
     startStepWork(true);
     return;
   }
-  bool built = true;
+  // The whole set is checked before the first texture is built: every step's textures are kept.
+  bool built = framework.timeStepCount == 0 || backgroundSetAllowed(framework.timeStepCount);
   for (int i = 0; i < framework.timeStepCount; ++i) {
     if (built) {
       built = framework.equidistantGrid ? buildEquidistantBackground(i) : buildResampledBackground(i);
@@ -218,7 +220,7 @@ void reshape(int width, int height) {
   glLoadIdentity();
   const float aspect = static_cast<float>(width) / static_cast<float>(framework.windowHeight);
   // The mouse picking of the transfer-function bars assumes this projection.
-  gluPerspective(kFieldOfViewDegrees, aspect, 1.0, 1000.0);
+  gluPerspective(kFieldOfViewDegrees, aspect, kNearPlane, 1000.0);
   glMatrixMode(GL_MODELVIEW);
 }
 

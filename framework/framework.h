@@ -128,7 +128,8 @@ public:
   // without a panel the message goes to standard error.
   void log(const char* message);
 
-  // Loads the dataset directory `path` (relative, ending in '/'); see dataset/loader.cpp.
+  // Loads the dataset directory `path` (relative, ending in '/'); see dataset/loader.cpp. False
+  // only when the memory ran out: the dataset is then empty and the reason is on standard error.
   bool loadDataset(const char* path);
 
   // Back to the state right after construction: dataset, streamlines and every setting.

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "dataset/domain_box.h"
 #include "framework/arrow_plot.h"
 #include "framework/bounded_format.h"
+#include "framework/camera.h"
 #include "framework/framework.h"
 #include "framework/overlays.h"
 #include "framework/render.h"
@@ -33,14 +35,6 @@ long framesInPerFrameMode = 0;
 bool hasTimeStepToShow() {
   const Dataset* dataset = framework.dataset.get();
   return dataset != nullptr && dataset->grid.hasVertices() && framework.timeStepCount > 0;
-}
-
-// Twice the whole part of the larger extent. A domain smaller than one unit would put the eye on
-// the plane itself (a degenerate view); it is seen from a height of 2 instead.
-float cameraHeight(const DomainBox& box) {
-  float larger = std::fmax(std::fabs(box.width()), std::fabs(box.height()));
-  float height = 2.0f * std::trunc(larger);
-  return height >= 2.0f ? height : 2.0f;
 }
 
 // The time step shown stays within 1..timeStepCount, also after a load of a shorter dataset.
@@ -129,6 +123,9 @@ void drawFrame() {
     keepTimeStepInRange();
     box = domainBox(framework.dataset->grid);
     framework.camera[1] = cameraHeight(box);
+    // A zoom set for a larger domain, or given on the command line, may lie below this one's
+    // floor: the eye is kept where the plane is still seen.
+    framework.zoom = std::max(framework.zoom, minimumZoom(framework.camera[1]));
   }
 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

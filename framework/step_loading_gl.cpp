@@ -99,12 +99,11 @@ void startStepWork(bool backgrounds) {
     plan.textureWidth = framework.textureWidth;
     plan.textureHeight = framework.textureHeight;
     plan.range = {framework.rangeMode, framework.rangeMin, framework.rangeMax};
-    const long long outer = plan.equidistant ? dataset->grid.dimX() : plan.textureWidth;
-    const long long inner = plan.equidistant ? dataset->grid.dimY() : plan.textureHeight;
     // The steps of the new dataset never show an older one's textures.
     for (int t = 0; t < steps; ++t)
       releaseBackgrounds(t);
-    if (!backgroundSizeAccepted(outer, inner))
+    // The whole set is checked before any step is computed: every step's textures are kept.
+    if (!backgroundSetAllowed(steps))
       plan.backgrounds = false;
   }
   plan.streamlines = true;

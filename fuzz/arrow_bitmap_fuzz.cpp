@@ -1,7 +1,5 @@
 // libFuzzer target: an arrow glyph file of any bytes.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,20 +8,12 @@
 
 #include "colormap/arrow_bitmap.h"
 #include "framework/framework.h"
+#include "fuzz/scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/tarnix-fuzz-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0)
-      close(fd);
-    return std::string(pattern);
-  }();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr)
+  static const std::string path = makeScratch(false);
+  if (!writeScratch(path, data, size))
     return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
   LogView* none = nullptr;
   framework.controlPanel = none;
   framework.logText.clear();

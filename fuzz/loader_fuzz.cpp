@@ -1,9 +1,6 @@
 // libFuzzer target: a whole dataset directory from any bytes. The first two bytes give the
 // length of the grid file; the rest is split into up to three time-step files.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,38 +10,26 @@
 
 #include "dataset/dataset.h"
 #include "framework/framework.h"
-
-namespace {
-
-void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr)
-    return;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
-
-} // namespace
+#include "fuzz/scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string dir = [] {
     std::cout.setstate(std::ios::badbit);
     std::cerr.setstate(std::ios::badbit);
     std::freopen("/dev/null", "w", stdout);
-    char pattern[] = "/tmp/tarnix-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern)) + "/";
+    return makeScratch(true);
   }();
   if (size < 2)
     return 0;
   std::size_t gridSize = std::min<std::size_t>(size - 2, data[0] | (data[1] << 8));
   const std::uint8_t* rest = data + 2 + gridSize;
   std::size_t restSize = size - 2 - gridSize;
-  writeFile(dir + "f.gri", data + 2, gridSize);
+  writeScratch(dir + "f.gri", data + 2, gridSize);
   const std::size_t third = restSize / 3;
   for (int t = 0; t < 3; ++t) {
     char name[32];
     std::snprintf(name, sizeof name, "f.%.5u.dat", static_cast<unsigned>(t));
-    writeFile(dir + name, rest + t * third, t == 2 ? restSize - 2 * third : third);
+    writeScratch(dir + name, rest + t * third, t == 2 ? restSize - 2 * third : third);
   }
   framework.logText.clear();
   framework.loadDataset(dir.c_str());

@@ -7,6 +7,7 @@
 #include "colormap/range_mode.h"
 #include <string>
 
+#include "framework/window_size.h"
 #include "streamlines/evenly_spaced.h"
 
 namespace {
@@ -38,8 +39,8 @@ ControlDef frame(int id, const char* text, DialogRect rect) {
   return base(id, K::GroupBox, text, rect);
 }
 
-ControlDef label(const char* text, DialogRect rect) {
-  return base(0, K::Label, text, rect, true);
+ControlDef label(const char* text, DialogRect rect, int id = 0) {
+  return base(id, K::Label, text, rect, true);
 }
 
 ControlDef button(int id, const char* text, DialogRect rect, Effect effect) {
@@ -125,8 +126,8 @@ std::vector<ControlDef> buildTable() {
       button(1014, "Load", {99, 81, 52, 14}, E::Load),
       base(1017, K::DatasetList, "", {55, 21, 182, 77}),
       frame(1021, "Display Window", {7, 107, 240, 82}),
-      label("width:", {20, 126, 43, 14}),
-      label("height:", {20, 143, 43, 14}),
+      label("width:", {20, 126, 43, 14}, 1022),
+      label("height:", {20, 143, 43, 14}, 1023),
       sizeEdit(1024, {67, 123, 35, 15}, &F::windowWidth, "800"),
       sizeEdit(1025, {67, 140, 35, 15}, &F::windowHeight, "600"),
       button(1026, "Apply", {29, 161, 58, 15}, E::Apply),
@@ -304,9 +305,10 @@ std::string applyControl(Framework& fw, const ControlDef& item, const ControlVal
     fw.*item.floatField = item.percent ? positionAsFraction(value.position) : positionAsValue(value.position);
     return "";
   case E::SetCount: {
-    int n = readInteger(value.text);
-    if (n == 0)
+    // A box left empty (or holding no number) keeps the value; the caller shows it again.
+    if (value.text.find_first_of("0123456789") == std::string::npos)
       return "";
+    int n = readInteger(value.text);
     int cap = 0;
     const char* what = "";
     if (item.limit == CountLimit::TextureSize) {
@@ -319,9 +321,9 @@ std::string applyControl(Framework& fw, const ControlDef& item, const ControlVal
       cap = kMaxLineSteps;
       what = "the longest evenly spaced line";
     }
-    if (n < 0 || (cap > 0 && n > cap)) {
+    if (n <= 0 || (cap > 0 && n > cap)) {
       std::string reason =
-          n < 0 ? "is not a positive number" : "is above " + std::string(what) + " (" + std::to_string(cap) + ")";
+          n <= 0 ? "is not a positive number" : "is above " + std::string(what) + " (" + std::to_string(cap) + ")";
       return describeCount(item) + " " + std::to_string(n) + " " + reason + "; it stays " +
              std::to_string(fw.*item.intField) + ".";
     }
@@ -338,19 +340,10 @@ bool applyWindowSize(Framework& fw, const std::string& widthText, const std::str
   message.clear();
   int w = readInteger(widthText);
   int h = readInteger(heightText);
-  if (w == 0 || h == 0)
-    return false;
-  bool tooWide = limits.maxWindowWidth > 0 && w > limits.maxWindowWidth;
-  bool tooHigh = limits.maxWindowHeight > 0 && h > limits.maxWindowHeight;
-  if (w < 0 || h < 0 || tooWide || tooHigh) {
-    message = "Window size " + std::to_string(w) + " x " + std::to_string(h);
-    if (w < 0 || h < 0) {
-      message += " is not a size";
-    } else {
-      message += " is larger than the display allows (" + std::to_string(limits.maxWindowWidth) + " x " +
-                 std::to_string(limits.maxWindowHeight) + ")";
-    }
-    message += "; the window stays " + std::to_string(fw.windowWidth) + " x " + std::to_string(fw.windowHeight) + ".";
+  const std::string problem = windowSizeProblem(w, h, limits.maxWindowWidth, limits.maxWindowHeight);
+  if (!problem.empty()) {
+    message = problem + "; the window stays " + std::to_string(fw.windowWidth) + " x " +
+              std::to_string(fw.windowHeight) + ".";
     return false;
   }
   fw.windowWidth = w;

@@ -30,7 +30,7 @@ enum class Effect {
   SetFlag,         // check box: flag := ticked
   SetChoice,       // radio button: field := onValue when selected, else offValue (kKeep: unchanged)
   SetPosition,     // trackbar, on release: field := position, or position / 100 (percent)
-  SetCount,        // digits edit, on every text change: field := the number unless it is 0
+  SetCount,        // digits edit, once its text is complete: field := the number if positive and allowed
   ReadByApply,     // edit box read by "Apply" (intField shows its current value)
   ReadByCalculate, // dsep edit (floatField) and dtest trackbar (floatField, as a share of dsep)
   Load,
@@ -108,9 +108,9 @@ ControlValue valueFromFramework(const Framework& fw, const ControlDef& item);
 // unchanged), else "". Other effects do nothing here.
 std::string applyControl(Framework& fw, const ControlDef& item, const ControlValue& value, const DisplayLimits& limits);
 
-// "Apply": both texts non-zero and within the limits set windowWidth and windowHeight and return
-// true (the caller then resizes an existing display window). Otherwise false; `message` tells why
-// when the size was refused rather than incomplete.
+// "Apply": both texts positive and within the limits set windowWidth and windowHeight and return
+// true (the caller then resizes an existing display window). Otherwise false, and `message`
+// tells why (windowSizeProblem) and which size stays.
 bool applyWindowSize(Framework& fw, const std::string& widthText, const std::string& heightText,
                      const DisplayLimits& limits, std::string& message);
 

@@ -32,8 +32,12 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message) {
     fw.colorPoints = std::move(colorPoints);
     fw.alphaPoints = std::move(alphaPoints);
     fw.seedPoints = std::move(seedPoints);
-    message = std::string(path) + " holds no readable time step; " +
-              (fw.dataset != nullptr ? "the display keeps the dataset it shows." : "nothing to show.");
+    const std::string kept = fw.dataset != nullptr ? "the display keeps the dataset it shows." : "nothing to show.";
+    if (!loaded) {
+      message = "Not enough memory to load " + std::string(path) + "; " + kept;
+      return LoadOutcome::NoMemory;
+    }
+    message = std::string(path) + " holds no readable time step; " + kept;
     return LoadOutcome::NoTimeSteps;
   }
   fw.datasetPath = path;

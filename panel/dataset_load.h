@@ -8,11 +8,12 @@ enum class LoadOutcome {
   NoSelection, // no list entry at that index
   Refused,     // the dataset path could not be formed
   NoTimeSteps, // the load stored no time step; the previous dataset is back in place
+  NoMemory,    // the load ran out of memory; the previous dataset is back in place
   Loaded,      // fw.dataset holds the new dataset, datasetPath is set
 };
 
 // "Load" for entry `index` of fw.datasetEntries: forms "dat/NAME/", loads it with
 // fw.loadDataset and stores the path. A load that stores no time step must not replace what the
-// display shows, so the previous dataset, its control points and seeds are put back.
-// `message` is a one-line reason for every outcome but Loaded.
+// display shows, nor may one that ran out of memory, so the previous dataset, its control points and seeds are put
+// back. `message` is a one-line reason for every outcome but Loaded.
 LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message);

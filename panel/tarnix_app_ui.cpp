@@ -1,9 +1,12 @@
 #include <FL/Fl.H>
 
+#include <cstdio>
 #include <string>
 
 #include "framework/command_line.h"
+#include "framework/framework.h"
 #include "framework/run_modes.h"
+#include "framework/window_size.h"
 #include "panel/tarnix_dlg_ui.h"
 
 namespace {
@@ -24,6 +27,14 @@ int CTarnixApp::InitInstance(const CommandLine& commandLine) {
   Fl::scheme("gtk+");
   FL_NORMAL_SIZE = 11;
   Fl::get_system_colors();
+
+  // A size given with --set is checked against the screen as "Apply" checks a typed one: the
+  // display window opens at that size with the first load.
+  const std::string problem = windowSizeProblem(framework.windowWidth, framework.windowHeight, Fl::w(), Fl::h());
+  if (!problem.empty()) {
+    std::fprintf(stderr, "tarnix: %s.\n", problem.c_str());
+    return 2;
+  }
 
   // The panel lives until the process ends: "Close" and the display window end it with exit().
   static CTarnixDlg* panel = new CTarnixDlg();

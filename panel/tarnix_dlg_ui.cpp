@@ -258,8 +258,10 @@ void CTarnixDlg::build() {
         break; // on mouse release
       case ControlKind::DigitsEdit:
       case ControlKind::DecimalEdit:
-        widget->when(FL_WHEN_CHANGED);
-        break; // every text change
+        // A value is checked once it is complete: on Enter or when the box is left (which a
+        // click on a button does first), never keystroke by keystroke.
+        widget->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
+        break;
       default:
         widget->when(FL_WHEN_RELEASE_ALWAYS);
         break; // every click
@@ -464,9 +466,19 @@ DisplayLimits CTarnixDlg::currentLimits() const {
 
 void CTarnixDlg::onControlChanged(const ControlDef& item, Fl_Widget* widget) {
   std::string message = applyControl(framework, item, readControl(item, widget), currentLimits());
-  if (!message.empty()) {
+  if (!message.empty())
     framework.log(message.c_str());
+  // An edit box shows the value in force: the one taken, or the one that stays.
+  if (!message.empty() || item.effect == Effect::SetCount)
     showFrameworkValue(item.id);
+}
+
+void CTarnixDlg::commitEdits() {
+  for (const Bound& b : bound_) {
+    if (b.item->effect == Effect::SetCount && b.widget->changed()) {
+      b.widget->clear_changed();
+      onControlChanged(*b.item, b.widget);
+    }
   }
 }
 
@@ -496,6 +508,14 @@ void CTarnixDlg::showProgress(const char* stage, int done, int total) {
   std::snprintf(text, sizeof text, "%s %d/%d", stage != nullptr ? stage : "", done, total);
   progressLabel_ = text;
   progress_->label(progressLabel_.c_str());
+  // The label stays inside the bar: set a size smaller when it is long, and clipped, since text
+  // drawn beyond the bar would stay on the panel behind it (only the bar is redrawn).
+  int size = FL_NORMAL_SIZE - 1;
+  fl_font(progress_->labelfont(), size);
+  while (size > 8 && fl_width(progressLabel_.c_str()) > progress_->w() - 6)
+    fl_font(progress_->labelfont(), --size);
+  progress_->labelsize(size);
+  progress_->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
   progress_->show();
   Fl::check();
 }
@@ -539,6 +559,7 @@ void CTarnixDlg::betweenFrames() {
 void CTarnixDlg::OnLoad() {
   if (busy_)
     return;
+  commitEdits(); // the texture size typed last is the one this load builds
   if (!redirectStdoutToFile("ok.txt")) {
     framework.log("Cannot write ok.txt in the working directory; the load's trace stays on the console.");
   }
@@ -605,6 +626,7 @@ void CTarnixDlg::OnApply() {
 void CTarnixDlg::OnCalculate() {
   if (busy_)
     return;
+  commitEdits();
   std::string dsepText = static_cast<Fl_Input*>(control(1062))->value();
   int dtestPosition = static_cast<int>(static_cast<Fl_Slider*>(control(1063))->value());
   std::string message;

@@ -77,6 +77,8 @@ private:
   ControlValue readControl(const ControlDef& item, Fl_Widget* widget) const;
   void showValue(const ControlDef& item, Fl_Widget* widget, const ControlValue& value);
   void showFrameworkValue(int id);
+  // Checks the count boxes whose text changed since their last check, as leaving them would.
+  void commitEdits();
   DisplayLimits currentLimits() const;
   void beginBusy();
   void endBusy();

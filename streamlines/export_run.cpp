@@ -22,7 +22,10 @@ bool loadNamedDataset(const std::string& name) {
     std::fprintf(stderr, "tarnix: no dataset '%s' (no directory %s)\n", name.c_str(), path);
     return false;
   }
-  framework.loadDataset(path);
+  if (!framework.loadDataset(path)) {
+    std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
+    return false;
+  }
   if (framework.dataset == nullptr || framework.dataset->stepCount < 1) {
     std::fprintf(stderr, "tarnix: the dataset '%s' has no time step that could be read\n", name.c_str());
     return false;

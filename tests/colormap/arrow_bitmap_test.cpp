@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,10 +138,9 @@ TEST_F(ArrowBitmapTest, ShortFilesFillWhatTheyHoldAndLeaveTheRestTransparent) {
   const Case cases[] = {
       {"exact", 4, 4, 16, 0},
       {"trailing bytes ignored", 4, 4, 16, 50},
-      {"five of sixteen pixels", 4, 4, 5, 0},
-      {"a partial pixel at the end", 4, 4, 5, 2},
-      {"no pixel data at all", 4, 4, 0, 0},
-      {"much more announced than held", 1000, 1000, 3, 0},
+      {"fifteen of sixteen pixels", 4, 4, 15, 0},
+      {"half of the pixels, the least that is read", 4, 4, 8, 0},
+      {"a partial pixel at the end", 4, 4, 12, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,6 +181,11 @@ TEST_F(ArrowBitmapTest, UnusableFilesGiveNoImageAndTheMessage) {
       {"both sizes huge", bitmapBytes(INT_MAX, INT_MAX, {{1, 2, 3}})},
       {"product overflows 32 bits", bitmapBytes(65536, 65536, {{1, 2, 3}})},
       {"just over the padding bound", bitmapBytes(4097, 4096, {{1, 2, 3}})},
+      // A glyph that is mostly missing would make the arrows vanish.
+      {"4096 x 4096 announced, a few pixels held", bitmapBytes(4096, 4096, std::vector<Rgb>(5, Rgb{1, 2, 3}))},
+      {"seven of sixteen pixels", bitmapBytes(4, 4, std::vector<Rgb>(7, Rgb{1, 2, 3}))},
+      {"seven and a part of sixteen pixels", bitmapBytes(4, 4, std::vector<Rgb>(7, Rgb{1, 2, 3}), 2)},
+      {"no pixel data at all", bitmapBytes(4, 4, {})},
       {"header cut short", shortHeader},
       {"empty file", {}},
   };
@@ -192,6 +200,19 @@ TEST_F(ArrowBitmapTest, UnusableFilesGiveNoImageAndTheMessage) {
     EXPECT_EQ(height, -9);
     EXPECT_TRUE(logged());
   }
+}
+
+TEST_F(ArrowBitmapTest, ANamedPipeOrADirectoryIsNotReadButRefused) {
+  ::alarm(60); // a reader waiting on the pipe would hang here; the alarm ends the program instead
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  EXPECT_EQ(read(), nullptr);
+  EXPECT_TRUE(logged());
+  ::alarm(0);
+  framework.logText.clear();
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  EXPECT_EQ(read(), nullptr);
+  EXPECT_TRUE(logged());
 }
 
 TEST_F(ArrowBitmapTest, ReadsArrowBmpOfTheWorkingDirectoryAndLogsWhenItIsMissing) {

@@ -181,4 +181,40 @@ TEST(BackgroundTest, SizesBeyondTheGlOrTheMemoryAreRefusedWithAReason) {
   }
 }
 
+TEST(BackgroundTest, TheWholeSetOfTimeStepsIsCheckedAgainstTheBudget) {
+  constexpr long double kMiB = 1024.0L * 1024.0L;
+  // Per step two 4-byte textures on the GPU; once, two float RGB scratch images and the upload.
+  EXPECT_EQ(backgroundSetBytes(250, 200, 10), 10 * 2 * 4 * 50000.0L + 3 * 12 * 50000.0L);
+  struct Case {
+    const char* name;
+    long long size;
+    int steps;
+    long double budget;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"4096 for 60 steps within 16 GiB", 4096, 60, 16384 * kMiB, true},
+      {"4096 for 60 steps beyond 8 GiB", 4096, 60, 8192 * kMiB, false},
+      {"8192 for 60 steps, about 32 GiB", 8192, 60, 16384 * kMiB, false},
+      {"8192 for one step", 8192, 1, 16384 * kMiB, true},
+      {"250 for 200 steps within 100 MiB", 250, 200, 100 * kMiB, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    EXPECT_EQ(backgroundSetFits(c.size, c.size, c.steps, 16384, c.budget, reason), c.fits);
+    if (!c.fits) {
+      const std::string needs =
+          std::to_string(static_cast<long long>(backgroundSetBytes(c.size, c.size, c.steps) / kMiB));
+      EXPECT_NE(reason.find(std::to_string(c.steps) + " time steps needs " + needs + " MiB"), std::string::npos)
+          << reason;
+      EXPECT_NE(reason.find(std::to_string(static_cast<long long>(c.budget / kMiB)) + " MiB"), std::string::npos)
+          << reason;
+      EXPECT_EQ(reason.find('\n'), std::string::npos);
+    }
+  }
+  // The budget is half of the memory the system has available, never nothing.
+  EXPECT_GT(backgroundMemoryBudget(), 0.0L);
+}
+
 } // namespace

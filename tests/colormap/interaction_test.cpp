@@ -1,4 +1,5 @@
 #include "colormap/interaction.h"
+#include "framework/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,16 @@ TEST_F(Interaction, PassiveMotionTracksTheHoveredPointOfEachBar) {
   EXPECT_EQ(framework.hoverColorIndex, -1);
   EXPECT_EQ(framework.lastMouseX, 70);
   EXPECT_EQ(framework.lastMouseY, kColorRow);
+
+  // Two markers in each bar: the one under the mouse is named, not the first or the last.
+  framework.alphaPoints = {white(20, 0), white(50, 0)};
+  for (int row : {kColorRow, kAlphaRow}) {
+    SCOPED_TRACE(row);
+    passiveMotionEvent(framework, 174, row); // position 20
+    EXPECT_EQ(row == kColorRow ? framework.hoverColorIndex : framework.hoverAlphaIndex, 0);
+    passiveMotionEvent(framework, 319, row); // position 50
+    EXPECT_EQ(row == kColorRow ? framework.hoverColorIndex : framework.hoverAlphaIndex, 1);
+  }
 }
 
 TEST_F(Interaction, DeleteRemovesTheHoveredPointsAndAgainTheOneThatMovedUp) {
@@ -278,12 +289,19 @@ TEST_F(Interaction, ArrowKeysZoomByOneAndAHalfOverTheFrameRate) {
 
 TEST_F(Interaction, ZoomStaysAboveItsFloor) {
   framework.fps = 2.0; // a step of 0.75
-  for (int i = 0; i < 10; ++i)
-    specialKeyEvent(framework, kKeyUp);
-  EXPECT_FLOAT_EQ(framework.zoom, kMinimumZoom);
-  EXPECT_GT(framework.zoom, 0.0f);
-  specialKeyEvent(framework, kKeyDown);
-  EXPECT_FLOAT_EQ(framework.zoom, kMinimumZoom + 0.75f);
+  // The floor keeps the eye a tenth beyond the near plane: 1.1 / camera height.
+  for (float height : {20.0f, 2.0f}) {
+    SCOPED_TRACE(height);
+    framework.camera[1] = height;
+    framework.zoom = 1.0f;
+    for (int i = 0; i < 10; ++i)
+      specialKeyEvent(framework, kKeyUp);
+    EXPECT_FLOAT_EQ(framework.zoom, 1.1f / height);
+    EXPECT_GT(framework.zoom * height, static_cast<float>(kNearPlane));
+    specialKeyEvent(framework, kKeyDown);
+    EXPECT_FLOAT_EQ(framework.zoom, 1.1f / height + 0.75f);
+  }
+  framework.camera[1] = 20.0f;
 
   framework.zoom = 0.01f; // set below the floor elsewhere: moving closer does not raise it
   specialKeyEvent(framework, kKeyUp);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,9 +178,10 @@ TEST_F(LoaderTest, ScanEndsAtTheFirstMissingIndex) {
     int stepCount;
   };
   const Case cases[] = {
-      {"gap after 4", 10, {5}, 10, 5, 5},         {"first index 00001", 4, {0}, 4, 0, 0},
-      {"header announces more", 5, {}, 20, 5, 5}, {"header announces fewer", 5, {}, 3, 5, 3},
-      {"header announces none", 2, {}, 0, 2, 0},
+      {"gap after 4", 10, {5}, 10, 5, 5},
+      {"first index 00001", 4, {0}, 4, 0, 0},
+      {"header announces more", 5, {}, 20, 5, 5},
+      {"header announces fewer", 5, {}, 3, 5, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,6 +369,76 @@ TEST_F(LoaderTest, ALoadReplacesThePreviousDataset) {
   expectStored(2);
   load("dat/missing/");
   expectStored(0);
+}
+
+TEST_F(LoaderTest, AHeaderThatAnnouncesNoTimeStepShowsTheStepFilesFound) {
+  for (int announced : {0, -3}) {
+    SCOPED_TRACE(announced);
+    framework.restoreDefaults();
+    framework.controlPanel = &view;
+    const std::string name = "count" + std::to_string(announced + 3);
+    const std::string base = writeSteps(name, 4);
+    char block[kGridHeaderSize] = {};
+    std::snprintf(block, sizeof block, "SN4DB 3 2 1 2 %d 0.0", announced);
+    std::FILE* file = std::fopen((base + ".gri").c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(block, 1, sizeof block, file);
+    std::fclose(file);
+    Load result = load(("dat/" + name + "/").c_str());
+    EXPECT_EQ(result.err, "");
+    expectStored(4);
+    EXPECT_EQ(data().stepCount, 4);
+    EXPECT_EQ(framework.logText, closingLog() + "The grid header announces " + std::to_string(announced) +
+                                     " time steps; the 4 found are shown.\r\nLoading Timefiles...\r\n" +
+                                     kInitialLogText);
+  }
+}
+
+TEST_F(LoaderTest, OnlyRegularFilesAreOpened) {
+  // Opening a named pipe for reading waits for a writer that never comes: a regression hangs
+  // here, and the alarm ends the test program instead of the test runner's timeout.
+  ::alarm(60);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& base)> spoil;
+    int stored;
+  };
+  const Case cases[] = {
+      {"a named pipe as the third time-step file",
+       [](const std::string& base) {
+         ASSERT_EQ(std::remove(timeStepFileName(base, 2).c_str()), 0);
+         ASSERT_EQ(::mkfifo(timeStepFileName(base, 2).c_str(), 0644), 0);
+       },
+       2},
+      {"a named pipe as the first time-step file",
+       [](const std::string& base) {
+         ASSERT_EQ(std::remove(timeStepFileName(base, 0).c_str()), 0);
+         ASSERT_EQ(::mkfifo(timeStepFileName(base, 0).c_str(), 0644), 0);
+       },
+       0},
+      {"a named pipe as the grid file",
+       [](const std::string& base) {
+         ASSERT_EQ(std::remove((base + ".gri").c_str()), 0);
+         ASSERT_EQ(::mkfifo((base + ".gri").c_str(), 0644), 0);
+       },
+       0},
+      {"a directory and a pipe matching *.gri beside the grid file",
+       [](const std::string& base) {
+         ASSERT_EQ(::mkdir((base + "x.gri").c_str(), 0755), 0);
+         ASSERT_EQ(::mkfifo((base + "y.gri").c_str(), 0644), 0);
+       },
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.restoreDefaults();
+    framework.controlPanel = &view;
+    const std::string name = "pipe" + std::to_string(&c - cases);
+    c.spoil(writeSteps(name, 4));
+    load(("dat/" + name + "/").c_str());
+    expectStored(c.stored);
+  }
+  ::alarm(0);
 }
 
 TEST(DatasetPath, FormsDatNameSlashOrRefuses) {

@@ -156,17 +156,17 @@ TEST(NearestVertex, NaNPositionLeavesTheCursor) {
   EXPECT_EQ(grid.cursorJ, 1);
 }
 
-// On a regular lattice the walk must find the true nearest vertex from any start.
-TEST(NearestVertex, MatchesBruteForceOnARegularGrid) {
-  Grid grid = latticeGrid(17, 11);
+// Queries all over the grid and a little beyond it: on a regular lattice the walk must find the
+// true nearest vertex from any start, so each answer must be as near as any vertex.
+void expectNearestEverywhere(Grid grid) {
   unsigned state = 12345;
   auto next = [&state]() {
     state = state * 1103515245u + 12345u;
     return static_cast<float>((state >> 8) & 0xffff) / 65535.0f;
   };
   for (int n = 0; n < 500; ++n) {
-    const float x = next() * 18.0f - 0.5f;
-    const float y = next() * 12.0f - 0.5f;
+    const float x = next() * (static_cast<float>(grid.sizeI) + 1.0f) - 0.5f;
+    const float y = next() * (static_cast<float>(grid.sizeJ) + 1.0f) - 0.5f;
     const int found = grid.nearestVertex(x, y, 0);
     const float* v = grid.vertex(found);
     const float best = (x - v[0]) * (x - v[0]) + (y - v[1]) * (y - v[1]);
@@ -174,6 +174,15 @@ TEST(NearestVertex, MatchesBruteForceOnARegularGrid) {
       const float* w = grid.vertex(k);
       ASSERT_LE(best, (x - w[0]) * (x - w[0]) + (y - w[1]) * (y - w[1]) + 1e-6f) << x << "," << y;
     }
+  }
+}
+
+TEST(NearestVertex, MatchesBruteForceOnARegularGrid) {
+  // Also grids of one row or one column, where every neighbour beyond the row clamps onto it.
+  const std::pair<int, int> sizes[] = {{17, 11}, {17, 1}, {1, 11}, {1, 1}};
+  for (auto [nx, ny] : sizes) {
+    SCOPED_TRACE(testing::Message() << nx << " x " << ny);
+    expectNearestEverywhere(latticeGrid(nx, ny));
   }
 }
 

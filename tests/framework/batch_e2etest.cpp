@@ -147,6 +147,11 @@ TEST_F(BatchE2eTest, FailuresExitNonZeroWithAOneLineReason) {
        "tarnix: cannot write the screenshot 'none/shot.png'"},
       {"unknown field", "--batch --load moving --set noSuchField=1", "tarnix: unknown field"},
       {"unknown option", "--batch --load moving --fast", "tarnix: unknown option"},
+      // Window sizes are refused as the panel's "Apply" refuses them, with its words.
+      {"window beyond the screen", "--batch --load moving --set windowWidth=32767 --set windowHeight=32767",
+       "tarnix: Window size 32767 x 32767 is larger than the display allows ("},
+      {"window without a size", "--batch --load moving --set windowWidth=0",
+       "tarnix: Window size 0 x 600 is not a size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,6 +38,8 @@ TEST_F(FrameworkStateTest, InitialValuesHoldBeforeTheFirstLoad) {
   EXPECT_FLOAT_EQ(framework.dsep, 0.6f);
   EXPECT_FLOAT_EQ(framework.dtest, 0.5f);
   EXPECT_FLOAT_EQ(framework.camera[1], 20.0f);
+  EXPECT_FLOAT_EQ(framework.markerWidth, 0.08f);
+  EXPECT_FLOAT_EQ(framework.markerHeight, 0.3f);
   EXPECT_FLOAT_EQ(framework.dragIndex, -1.0f);
   EXPECT_EQ(framework.hoverColorIndex, -1);
   EXPECT_NE(framework.streamlines, nullptr);

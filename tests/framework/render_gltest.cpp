@@ -7,6 +7,7 @@
 
 #include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
+#include "framework/camera.h"
 #include "tests/framework/display_fixture.h"
 
 namespace {
@@ -53,6 +54,98 @@ TEST_F(RenderGlTest, ChannelThirtyShowsTemperatureAndFortyPressure) {
   frame = readFrame();
   EXPECT_NEAR(at(frame, 5, 0.2f).r, at(frame, 5, 4.8f).r, 4);
   EXPECT_GT(at(frame, 0.3f, 2.5f).r, 225);
+
+  // Any other value shows temperature, as 30 does.
+  framework.backgroundChannel = 35;
+  frame = readFrame();
+  EXPECT_GT(at(frame, 5, 0.2f).r, 225);
+  EXPECT_LT(at(frame, 5, 4.8f).r, 30);
+}
+
+TEST_F(RenderGlTest, BothBuildersPlaceRowsColumnsAndChannelsOnNonSquareTextures) {
+  // 0..10 x 0..5 with pressure = x and temperature = y, on grids far from square. Each builder
+  // and lattice must show pressure falling from left to right, the same all the way up, and
+  // temperature falling from bottom to top, the same all the way across; a texture uploaded
+  // with its sides exchanged, or the channels exchanged, shows neither.
+  struct Case {
+    const char* name;
+    bool equidistant;
+    int width, height; // resampled lattice
+    int sizeI, sizeJ;  // grid vertices
+  } cases[] = {
+      {"resampled, wide lattice", false, 40, 10, 21, 11},
+      {"resampled, tall lattice", false, 10, 40, 21, 11},
+      {"equidistant, 41 x 6 vertices", true, 250, 250, 41, 6},
+      {"equidistant, 6 x 41 vertices", true, 250, 250, 6, 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.equidistantGrid = c.equidistant;
+    framework.textureWidth = c.width;
+    framework.textureHeight = c.height;
+    DatasetLayout layout = rampLayout();
+    layout.sizeI = c.sizeI;
+    layout.sizeJ = c.sizeJ;
+    const float stepX = 10.0f / static_cast<float>(c.sizeI - 1);
+    const float stepY = 5.0f / static_cast<float>(c.sizeJ - 1);
+    layout.position = [=](int i, int j, float& x, float& y) {
+      x = stepX * static_cast<float>(i);
+      y = stepY * static_cast<float>(j);
+    };
+    layout.record = [=](int, int i, int j, float* r) {
+      r[0] = 1.0f;
+      r[1] = r[2] = 0.0f;
+      r[3] = stepX * static_cast<float>(i);
+      r[4] = stepY * static_cast<float>(j);
+    };
+    load(std::string("nonsquare") + std::to_string(&c - cases), layout);
+    framework.backgroundChannel = 40;
+    auto frame = readFrame();
+    for (float x : {1.0f, 3.0f, 5.0f, 7.0f, 9.0f}) {
+      SCOPED_TRACE(testing::Message() << "pressure at x = " << x);
+      for (float y : {0.75f, 2.5f, 4.25f})
+        EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - x / 10.0), 30) << "y = " << y;
+      EXPECT_NEAR(at(frame, x, 0.75f).r, at(frame, x, 4.25f).r, 6);
+    }
+    framework.backgroundChannel = 30;
+    frame = readFrame();
+    for (float y : {0.75f, 2.5f, 4.25f}) {
+      SCOPED_TRACE(testing::Message() << "temperature at y = " << y);
+      for (float x : {1.0f, 5.0f, 9.0f})
+        EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - y / 5.0), 30) << "x = " << x;
+      EXPECT_NEAR(at(frame, 1.0f, y).r, at(frame, 9.0f, y).r, 6);
+    }
+  }
+}
+
+TEST_F(RenderGlTest, ADatasetOfOneRowLoadsAndDraws) {
+  for (bool equidistant : {false, true}) {
+    SCOPED_TRACE(equidistant ? "equidistant" : "resampled");
+    framework.equidistantGrid = equidistant;
+    DatasetLayout row = rampLayout(2);
+    row.sizeJ = 1;
+    framework.showArrows = true;
+    load(equidistant ? "rowequidistant" : "rowresampled", row);
+    EXPECT_EQ(framework.timeStepCount, 2);
+    EXPECT_NE(framework.pressureTextures[1], 0u);
+    readFrame();
+    EXPECT_EQ(framework.camera[1], 20.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+TEST_F(RenderGlTest, AWindowReshapedToNoHeightKeepsOneRow) {
+  load("flat", rampLayout());
+  reshape(kWidth, 0);
+  EXPECT_EQ(framework.windowWidth, kWidth);
+  EXPECT_EQ(framework.windowHeight, 1);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], kWidth);
+  EXPECT_EQ(viewport[3], 1);
+  readFrame();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  reshape(kWidth, kHeight);
 }
 
 TEST_F(RenderGlTest, AnEditedColourPointChangesThePictureAfterSorting) {
@@ -197,6 +290,28 @@ TEST_F(RenderGlTest, CameraHeightIsTwiceTheWholeLargerExtentAndNeverOnThePlane) 
   EXPECT_EQ(framework.camera[1], 2.0f);
   auto [px, py] = project(0.05f, 0.125f, 0.25f, 0.125f);
   EXPECT_GT(pixel(frame, px, py).r, 200) << "the small domain shows, light on its left";
+}
+
+TEST_F(RenderGlTest, NoZoomClipsTheDataPlaneAway) {
+  // 0..1.5 x 0..1.5, seen from a height of 2: at zoom 0.45 the eye (0.9) would be nearer to the
+  // plane than the near plane (1), and the window black.
+  DatasetLayout square = rampLayout();
+  square.sizeI = 16;
+  square.sizeJ = 16;
+  square.position = [](int i, int j, float& x, float& y) {
+    x = 0.1f * static_cast<float>(i);
+    y = 0.1f * static_cast<float>(j);
+  };
+  load("square", square);
+  for (float zoom : {0.45f, 0.05f, -1.0f}) {
+    SCOPED_TRACE(zoom);
+    framework.zoom = zoom;
+    const auto frame = readFrame();
+    EXPECT_GT(framework.camera[1] * framework.zoom, static_cast<float>(kNearPlane));
+    // The middle of the window shows the middle of the ramp (pressure 0.35 of 0..0.75 ... grey).
+    const Rgb middle = pixel(frame, kWidth / 2, kHeight / 2);
+    EXPECT_GT(middle.brightest(), 40) << "the data plane shows";
+  }
 }
 
 TEST_F(RenderGlTest, EveryFrameRewritesTheFrameRateLine) {

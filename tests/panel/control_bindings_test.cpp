@@ -179,10 +179,20 @@ TEST_F(ControlBindings, RadioSequenceFromThePanel) {
 }
 
 TEST_F(ControlBindings, CountsThatAreZeroOrNotNumbersChangeNothing) {
-  for (const char* text : {"0", "", "abc", "00"}) {
-    SCOPED_TRACE(text);
+  // A box left empty keeps its value without a word; a complete 0 is refused and says so.
+  struct Case {
+    const char* text;
+    std::string message;
+  } cases[] = {
+      {"", ""},
+      {"abc", ""},
+      {"0", "Texture width 0 is not a positive number; it stays 250."},
+      {"00", "Texture width 0 is not a positive number; it stays 250."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     auto before = settings(framework);
-    EXPECT_EQ(applyControl(framework, *findControl(1058), typed(text), generousLimits()), "");
+    EXPECT_EQ(applyControl(framework, *findControl(1058), typed(c.text), generousLimits()), c.message);
     EXPECT_TRUE(changed(before, settings(framework)).empty());
   }
 }
@@ -215,7 +225,7 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
 TEST_F(ControlBindings, ApplySetsTheWindowSizeOnlyWhenBothAreGivenAndFit) {
   std::string message;
   EXPECT_FALSE(applyWindowSize(framework, "1024", "", generousLimits(), message));
-  EXPECT_EQ(message, "");
+  EXPECT_EQ(message, "Window size 1024 x 0 is not a size; the window stays 800 x 600.");
   EXPECT_EQ(framework.windowWidth, 800);
   EXPECT_EQ(framework.windowHeight, 600);
 
@@ -224,7 +234,8 @@ TEST_F(ControlBindings, ApplySetsTheWindowSizeOnlyWhenBothAreGivenAndFit) {
   EXPECT_EQ(framework.windowHeight, 480);
 
   EXPECT_FALSE(applyWindowSize(framework, "2000", "480", generousLimits(), message));
-  EXPECT_NE(message.find("1280 x 1024"), std::string::npos) << message;
+  EXPECT_EQ(message,
+            "Window size 2000 x 480 is larger than the display allows (1280 x 1024); the window stays 640 x 480.");
   EXPECT_EQ(framework.windowWidth, 640);
   EXPECT_FALSE(applyWindowSize(framework, "640", "1025", generousLimits(), message));
   EXPECT_EQ(framework.windowHeight, 480);

@@ -245,6 +245,20 @@ std::string outputText(const std::string& panel) {
   return run("timeout 5 xclip -o -selection clipboard");
 }
 
+// The text of an edit box, copied out as a user would.
+std::string editText(const std::string& panel, int id) {
+  click(panel, centreOf(id));
+  keys(panel, "ctrl+a ctrl+c");
+  return run("timeout 5 xclip -o -selection clipboard");
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+    ++count;
+  return count;
+}
+
 class PanelEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -329,6 +343,33 @@ TEST_F(PanelEndToEnd, LoadShowsThePictureAndCloseEndsTheProgram) {
   EXPECT_EQ(fs::file_size(dir_.file("cancel.txt")), 0u);
 }
 
+TEST_F(PanelEndToEnd, EditBoxesAreCheckedWhenCompleteAndShowTheValueInForce) {
+  std::string panel = startPanel();
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+
+  // 99999 typed into the texture width, then the box is left: one refusal, not one per key, and
+  // the box shows the width in force.
+  click(panel, centreOf(1058));
+  keys(panel, "ctrl+a 9 9 9 9 9 Tab");
+  std::string output = outputText(panel);
+  EXPECT_EQ(firstLine(output), "Texture width 99999 is above the largest texture the display can hold (8192); it "
+                               "stays 250.")
+      << output;
+  EXPECT_EQ(occurrences(output, "Texture width"), 1u) << output;
+  EXPECT_EQ(editText(panel, 1058), "250");
+
+  // A 0 confirmed with Enter is refused and replaced by the count in force; 12 is taken.
+  click(panel, centreOf(1060));
+  keys(panel, "ctrl+a 0 Return");
+  output = outputText(panel);
+  EXPECT_EQ(firstLine(output), "Number of arrow columns 0 is not a positive number; it stays 10.") << output;
+  EXPECT_EQ(editText(panel, 1060), "10");
+  click(panel, centreOf(1060));
+  keys(panel, "ctrl+a 1 2 Return");
+  EXPECT_EQ(editText(panel, 1060), "12");
+  EXPECT_EQ(occurrences(outputText(panel), "arrow columns"), 1u);
+}
+
 TEST_F(PanelEndToEnd, EnterKeepsThePanelAndEscapeEndsTheProgram) {
   std::string panel = startPanel();
   ASSERT_FALSE(panel.empty()) << program_->stderrText();
@@ -371,13 +412,6 @@ void typeInto(const std::string& window, int id, const std::string& text) {
   keys(window, "ctrl+a BackSpace");
   run("xdotool type --window " + window + " --delay 30 '" + text + "'");
   pause();
-}
-
-// What an edit box holds, copied out as a user would.
-std::string editText(const std::string& window, int id) {
-  click(window, centreOf(id));
-  keys(window, "ctrl+a ctrl+c");
-  return run("timeout 5 xclip -o -selection clipboard");
 }
 
 // "Calculate" with a dsep whose lines would not fit the memory budget: refused at once with one

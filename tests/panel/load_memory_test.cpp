@@ -1,0 +1,131 @@
+// A load that runs out of memory: the allocator of this test program fails on request, as the
+// system's would for a dataset larger than the machine's memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "dataset/dataset.h"
+#include "framework/framework.h"
+#include "panel/dataset_list.h"
+#include "panel/dataset_load.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+// Allocations of at least this many bytes are counted; the test's channels are larger.
+constexpr std::size_t kLargeAllocation = 4096;
+// Large allocations still granted before the next one fails; negative: all are granted.
+long largeAllocationsLeft = -1;
+
+} // namespace
+
+void* operator new(std::size_t size) {
+  if (size >= kLargeAllocation && largeAllocationsLeft >= 0) {
+    if (largeAllocationsLeft == 0)
+      throw std::bad_alloc();
+    --largeAllocationsLeft;
+  }
+  if (void* memory = std::malloc(size > 0 ? size : 1))
+    return memory;
+  throw std::bad_alloc();
+}
+
+// The array forms too: a sanitizer's runtime would otherwise answer them itself.
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+// The log as the panel shows it, so that only the loader's own lines reach the error stream.
+class SilentView : public LogView {
+public:
+  void showLog(const std::string&) override {}
+};
+
+class LoadMemory : public FrameworkTest {
+protected:
+  void SetUp() override {
+    FrameworkTest::SetUp();
+    cwd_ = std::make_unique<ScopedWorkingDirectory>(dir_.path());
+    framework.restoreDefaults();
+    framework.controlPanel = &view_;
+    std::filesystem::create_directories("dat/small");
+    std::filesystem::create_directories("dat/large");
+    writeRotation("dat/small", 8, 4.0f, 2);
+    // 40 x 40 vertices: every channel of a step takes one large allocation.
+    writeRotation("dat/large", 40, 4.0f, 3);
+    fillDatasetList(framework);
+  }
+  void TearDown() override {
+    largeAllocationsLeft = -1;
+    cwd_.reset();
+    FrameworkTest::TearDown();
+  }
+  LoadOutcome load(const char* name, std::string& message, std::string& err) {
+    CaptureStdout();
+    CaptureStderr();
+    const LoadOutcome outcome = loadDatasetEntry(framework, findDatasetEntry(framework, name), message);
+    largeAllocationsLeft = -1;
+    GetCapturedStdout();
+    err = GetCapturedStderr();
+    return outcome;
+  }
+  TempDir dir_;
+  std::unique_ptr<ScopedWorkingDirectory> cwd_;
+  SilentView view_;
+};
+
+TEST_F(LoadMemory, ALoadWithoutMemoryFailsWithOneLineAndKeepsThePreviousDataset) {
+  std::string message;
+  std::string err;
+  ASSERT_EQ(load("small", message, err), LoadOutcome::Loaded) << message;
+  Dataset* shown = framework.dataset.get();
+  framework.colorPoints.push_back(ControlPoint{255, 0, 0, 255, 40});
+
+  // The first step takes the grid, the step buffer and six channels; the memory ends inside the
+  // second step's channels, and then at once.
+  for (long granted : {10L, 0L}) {
+    SCOPED_TRACE(granted);
+    largeAllocationsLeft = granted;
+    EXPECT_EQ(load("large", message, err), LoadOutcome::NoMemory);
+    EXPECT_EQ(err.rfind("+ Error: not enough memory for time step ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_NE(message.find("memory"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+    EXPECT_EQ(framework.dataset.get(), shown);
+    EXPECT_EQ(framework.datasetPath, "dat/small/");
+    EXPECT_EQ(framework.colorPoints.size(), 1u);
+  }
+
+  // With memory back, the same dataset loads.
+  ASSERT_EQ(load("large", message, err), LoadOutcome::Loaded) << message;
+  EXPECT_EQ(framework.dataset->stepCount, 3);
+}
+
+} // namespace
