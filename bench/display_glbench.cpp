@@ -150,6 +150,11 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
   framework.textureHeight = 250;
   const bool workers = state.range(0) == 1;
   for (auto _ : state) {
+    // The workers of the set-up's load read the dataset about to be replaced: they stop first,
+    // as the panel's Load stops them.
+    state.PauseTiming();
+    cancelStepWork();
+    state.ResumeTiming();
     if (!framework.loadDataset("dat/doublegyre/") || framework.dataset == nullptr)
       return state.SkipWithError("no dat/doublegyre (run tools/make_demo_data dat)");
     framework.currentTimeStep = 1;
@@ -193,6 +198,7 @@ void BM_StyleFrame(benchmark::State& state) {
     return state.SkipWithError(setUpError.c_str());
   static bool loaded = false;
   if (!loaded) {
+    cancelStepWork(); // the set-up's workers read the dataset about to be replaced
     if (!framework.loadDataset("dat/doublegyre/") || framework.dataset == nullptr)
       return state.SkipWithError("no dat/doublegyre (run tools/make_demo_data dat)");
     framework.dsep = 0.3f;
