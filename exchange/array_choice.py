@@ -84,9 +84,9 @@ def _fail(what, tried, catalogue, option, extra=""):
                        % (what, ", ".join(tried), catalogue.listing(), option, extra))
 
 
-def choose_velocity(catalogue, spec):
-    if spec:
-        names = [n.strip() for n in spec.split(",")]
+def choose_velocity(catalogue, requested):
+    if requested:
+        names = [n.strip() for n in requested.split(",")]
         if len(names) == 1:
             have = catalogue.find(names[0], None)
             if have is None:
@@ -96,7 +96,7 @@ def choose_velocity(catalogue, spec):
                                    "as --velocity U,V[,W]" % names[0])
             return Velocity(vector=have)
         if len(names) > 3 or not all(names):
-            raise ImportError_("--velocity takes one vector array or two or three scalar arrays, not '%s'" % spec)
+            raise ImportError_("--velocity takes one vector array or two or three scalar arrays, not '%s'" % requested)
         found = []
         for n in names:
             have = catalogue.find(n, True)
@@ -120,15 +120,15 @@ def choose_velocity(catalogue, spec):
           "--velocity", " (a vector) or --velocity U,V[,W]")
 
 
-def choose_scalar(catalogue, role, spec, taken):
-    """The array for `role` ("pressure" or "temperature"); None for spec "none" (zeros)."""
+def choose_scalar(catalogue, role, requested, taken):
+    """The array for `role` ("pressure" or "temperature"); None for requested "none" (zeros)."""
     option = "--" + role
-    if spec is not None:
-        if spec == "none":
+    if requested is not None:
+        if requested == "none":
             return None
-        have = catalogue.find(spec, True)
+        have = catalogue.find(requested, True)
         if have is None:
-            _fail(role, ["'%s'" % spec], catalogue, option, ", or %s none for zeros" % option)
+            _fail(role, ["'%s'" % requested], catalogue, option, ", or %s none for zeros" % option)
         return have
     for name in SCALAR_NAMES[role]:
         have = catalogue.find(name, True)
