@@ -100,21 +100,28 @@ TEST_F(RenderGlTest, BothBuildersPlaceRowsColumnsAndChannelsOnNonSquareTextures)
       r[4] = stepY * static_cast<float>(j);
     };
     load(std::string("nonsquare") + std::to_string(&c - cases), layout);
-    framework.backgroundChannel = 40;
-    auto frame = readFrame();
-    for (float x : {1.0f, 3.0f, 5.0f, 7.0f, 9.0f}) {
-      SCOPED_TRACE(testing::Message() << "pressure at x = " << x);
-      for (float y : {0.75f, 2.5f, 4.25f})
-        EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - x / 10.0), 30) << "y = " << y;
-      EXPECT_NEAR(at(frame, x, 0.75f).r, at(frame, x, 4.25f).r, 6);
-    }
-    framework.backgroundChannel = 30;
-    frame = readFrame();
-    for (float y : {0.75f, 2.5f, 4.25f}) {
-      SCOPED_TRACE(testing::Message() << "temperature at y = " << y);
-      for (float x : {1.0f, 5.0f, 9.0f})
-        EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - y / 5.0), 30) << "x = " << x;
-      EXPECT_NEAR(at(frame, 1.0f, y).r, at(frame, 9.0f, y).r, 6);
+    // Built by the load's workers, then again on the display's thread, as a change of the range
+    // mode in the panel rebuilds them.
+    for (bool rebuilt : {false, true}) {
+      SCOPED_TRACE(rebuilt ? "rebuilt on the display's thread" : "built by the load");
+      if (rebuilt)
+        rebuildBackgrounds();
+      framework.backgroundChannel = 40;
+      auto frame = readFrame();
+      for (float x : {1.0f, 3.0f, 5.0f, 7.0f, 9.0f}) {
+        SCOPED_TRACE(testing::Message() << "pressure at x = " << x);
+        for (float y : {0.75f, 2.5f, 4.25f})
+          EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - x / 10.0), 30) << "y = " << y;
+        EXPECT_NEAR(at(frame, x, 0.75f).r, at(frame, x, 4.25f).r, 6);
+      }
+      framework.backgroundChannel = 30;
+      frame = readFrame();
+      for (float y : {0.75f, 2.5f, 4.25f}) {
+        SCOPED_TRACE(testing::Message() << "temperature at y = " << y);
+        for (float x : {1.0f, 5.0f, 9.0f})
+          EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - y / 5.0), 30) << "x = " << x;
+        EXPECT_NEAR(at(frame, 1.0f, y).r, at(frame, 9.0f, y).r, 6);
+      }
     }
   }
 }
