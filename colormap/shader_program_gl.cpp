@@ -5,8 +5,8 @@
 #include <iostream>
 #include <vector>
 
+#include "base/bounded_format.h"
 #include "colormap/shader_program.h"
-#include "framework/bounded_format.h"
 #include "framework/framework.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/progress.h"
 #include "colormap/arrow_texture.h"
 #include "colormap/background_texture.h"
 #include "colormap/bar_geometry.h"
@@ -19,7 +20,6 @@
 #include "framework/display_setup.h"
 #include "framework/display_window.h"
 #include "framework/framework.h"
-#include "framework/progress.h"
 #include "framework/render.h"
 #include "framework/step_loading.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/point3.h"
+#include "base/point3.h"
 
 struct Dataset;
 struct StreamlineStore;

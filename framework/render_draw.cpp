@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/bounded_format.h"
 #include "colormap/shader_program.h"
 #include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
 #include "dataset/domain_box.h"
 #include "framework/arrow_plot.h"
-#include "framework/bounded_format.h"
 #include "framework/camera.h"
 #include "framework/framework.h"
 #include "framework/overlays.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/progress.h"
 #include "dataset/dataset.h"
 #include "dataset/vertex_locator.h"
 #include "framework/framework.h"
-#include "framework/progress.h"
 #include "framework/step_work.h"
 #include "framework/worker_pool.h"
 #include "streamlines/domain.h"

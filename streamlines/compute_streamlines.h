@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/point3.h"
 #include "dataset/domain_box.h"
-#include "framework/point3.h"
 #include "streamlines/evenly_spaced.h"
 
 struct Dataset;
