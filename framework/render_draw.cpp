@@ -7,7 +7,6 @@
 
 #include "base/bounded_format.h"
 #include "colormap/shader_program.h"
-#include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
 #include "dataset/domain_box.h"
 #include "framework/arrow_plot.h"
@@ -16,10 +15,11 @@
 #include "framework/overlays.h"
 #include "framework/render.h"
 #include "framework/step_loading.h"
+#include "framework/streamline_draw.h"
 #include "framework/timer.h"
 #include "framework/transfer_bars.h"
+#include "framework/transfer_texture.h"
 #include "framework/world_layout.h"
-#include "streamlines/streamline_draw.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <iostream>
 
 #include "base/progress.h"
-#include "colormap/interaction.h"
 #include "framework/arrow_plot.h"
 #include "framework/display_window.h"
+#include "framework/interaction.h"
 #include "framework/step_loading.h"
 #include "panel/dataset_list.h"
 #include "panel/dataset_load.h"

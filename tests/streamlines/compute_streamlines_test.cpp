@@ -7,6 +7,7 @@
 #include "base/progress.h"
 #include "dataset/loader.h"
 #include "framework/framework.h"
+#include "framework/streamline_computation.h"
 #include "streamlines/compute_streamlines.h"
 #include "streamlines/domain.h"
 #include "streamlines/streamline_store.h"
