@@ -10,12 +10,12 @@
 #include <new>
 #include <string>
 
+#include "base/bounded_format.h"
+#include "base/progress.h"
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/file_length.h"
 #include "dataset/regular_file.h"
-#include "framework/bounded_format.h"
-#include "framework/progress.h"
 
 // Time-step files are read as they lie on disk: little-endian floats.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "time-step files hold little-endian floats");

@@ -12,8 +12,8 @@
 
 #include "dataset/dataset.h"
 #include "framework/step_work.h"
+#include "framework/streamline_computation.h"
 #include "framework/worker_pool.h"
-#include "streamlines/compute_streamlines.h"
 #include "streamlines/streamline_store.h"
 #include "tests/support/memory_dataset.h"
 

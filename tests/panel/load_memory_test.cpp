@@ -12,9 +12,9 @@
 
 #include "dataset/dataset.h"
 #include "framework/framework.h"
+#include "framework/streamline_computation.h"
 #include "panel/dataset_list.h"
 #include "panel/dataset_load.h"
-#include "streamlines/compute_streamlines.h"
 #include "tests/support/fixture.h"
 
 namespace {
