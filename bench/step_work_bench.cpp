@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 // The time-periodic double gyre on a 20 x 10 box, n x n / 2.. vertices as asked.
 Dataset& doubleGyre(int grid) {
   static std::map<int, std::unique_ptr<Dataset>> made;
@@ -39,15 +37,7 @@ Dataset& doubleGyre(int grid) {
   const int nx = grid == 0 ? 100 : 1000;
   const int ny = nx;
   const int steps = grid == 0 ? 100 : 8;
-  slot = makeMemoryDataset(nx, ny, steps, rectilinear(nx, ny, 0, 20, 0, 10),
-                           [=](int t, int i, int j, float& u, float& v, float& w) {
-                             const float x = 2.0f * i / (nx - 1), y = 1.0f * j / (ny - 1);
-                             const float s = 0.25f * std::sin(2 * kPi * t / steps);
-                             const float f = s * x * x + (1 - 2 * s) * x, df = 2 * s * x + 1 - 2 * s;
-                             u = -kPi * 0.1f * std::sin(kPi * f) * std::cos(kPi * y);
-                             v = kPi * 0.1f * std::cos(kPi * f) * std::sin(kPi * y) * df;
-                             w = 0;
-                           });
+  slot = makeMemoryDataset(nx, ny, steps, rectilinear(nx, ny, 0, 20, 0, 10), doubleGyreVelocity(nx, ny, steps));
   return *slot;
 }
 

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 std::string dataDirectory;
 std::map<std::string, std::unique_ptr<Dataset>> datasets;
 
@@ -65,15 +64,7 @@ std::unique_ptr<Dataset> standIn(const std::string& name) {
   }
   if (name == "doublegyre") {
     const int nx = 200, ny = 100, steps = 100;
-    return makeMemoryDataset(nx, ny, steps, rectilinear(nx, ny, 0, 20, 0, 10),
-                             [=](int t, int i, int j, float& u, float& v, float& w) {
-                               const float x = 2.0f * i / (nx - 1), y = 1.0f * j / (ny - 1);
-                               const float s = 0.25f * std::sin(2 * kPi * t / steps);
-                               const float f = s * x * x + (1 - 2 * s) * x, df = 2 * s * x + 1 - 2 * s;
-                               u = -kPi * 0.1f * std::sin(kPi * f) * std::cos(kPi * y);
-                               v = kPi * 0.1f * std::cos(kPi * f) * std::sin(kPi * y) * df;
-                               w = 0;
-                             });
+    return makeMemoryDataset(nx, ny, steps, rectilinear(nx, ny, 0, 20, 0, 10), doubleGyreVelocity(nx, ny, steps));
   }
   const int nx = 200, ny = 60, steps = 40;
   auto bump = [](float x) { return 0.8f * std::exp(-(x - 8) * (x - 8)); };

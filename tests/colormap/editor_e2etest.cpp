@@ -3,17 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Image;
-using e2e::quoted;
 using e2e::readImage;
 using e2e::run;
 
@@ -36,45 +30,9 @@ constexpr int kHeight = 600;
 class EditorE2eTest : public e2e::FlowProgramTest {
 protected:
   // Starts the program with its control panel and the dataset loaded at once.
-  void start() {
-    child_ = ::fork();
-    ASSERT_GE(child_, 0);
-    if (child_ == 0) {
-      if (::chdir(work_.path().c_str()) != 0)
-        ::_exit(126);
-      std::freopen("stdout.txt", "w", stdout);
-      std::freopen("stderr.txt", "w", stderr);
-      ::execl(TARNIX_BINARY, TARNIX_BINARY, "--load", "flow", "--set", "showBackground=1", "--set", "showFps=0",
-              "--set", "showArrows=0", "--set", "windowWidth=800", "--set", "windowHeight=600",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
+  void start() { startFlowProgram({"--set", "windowWidth=800", "--set", "windowHeight=600"}); }
 
-  // The display window's X id, waiting for it to appear.
-  std::string displayWindow() {
-    for (int k = 0; k < 300; ++k) {
-      int status = 0;
-      if (::waitpid(child_, &status, WNOHANG) == child_) {
-        child_ = 0;
-        ADD_FAILURE() << "the program ended before its display window appeared";
-        return {};
-      }
-      std::istringstream ids(run("xdotool search --onlyvisible --name '^Display Window$' 2>/dev/null"));
-      std::string id;
-      if (ids >> id)
-        return id;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ADD_FAILURE() << "no display window within 30 s";
-    return {};
-  }
-
-  Image capture(const std::string& window, const std::string& name) {
-    const std::string file = work_.file(name + ".xwd");
-    run("xwd -silent -id " + window + " -out " + quoted(file));
-    return readImage(file);
-  }
+  std::string displayWindow() { return windowCalled("Display Window"); }
 };
 
 TEST_F(EditorE2eTest, ClickInTheColourBarAddsAMarkerAndRecoloursTheBackgroundCtrlGSavesIt) {

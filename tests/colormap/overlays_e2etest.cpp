@@ -3,13 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,51 +45,16 @@ protected:
   // The program with its panel, `flow` loaded, the background on and nothing else drawn.
   void start() {
     run("xdotool mousemove 0 0"); // out of the display window's way
-    child_ = ::fork();
-    ASSERT_GE(child_, 0);
-    if (child_ == 0) {
-      if (::chdir(work_.path().c_str()) != 0)
-        ::_exit(126);
-      std::freopen("stdout.txt", "w", stdout);
-      std::freopen("stderr.txt", "w", stderr);
-      ::execl(TARNIX_BINARY, TARNIX_BINARY, "--load", "flow", "--set", "showBackground=1", "--set", "showFps=0",
-              "--set", "showArrows=0", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-
-  // The X id of the first visible window called `name`, waiting up to 30 s for it.
-  std::string window(const std::string& name) {
-    for (int k = 0; k < 300; ++k) {
-      int status = 0;
-      if (child_ > 0 && ::waitpid(child_, &status, WNOHANG) == child_) {
-        child_ = 0;
-        ADD_FAILURE() << "the program ended before the window '" << name << "' appeared";
-        return {};
-      }
-      std::istringstream ids(run("xdotool search --onlyvisible --name " + quoted("^" + name + "$") + " 2>/dev/null"));
-      std::string id;
-      if (ids >> id)
-        return id;
-      pause(100);
-    }
-    ADD_FAILURE() << "no window '" << name << "' within 30 s";
-    return {};
+    startFlowProgram();
   }
 
   std::string displayWindow() {
-    const std::string id = window("Display Window");
+    const std::string id = windowCalled("Display Window");
     if (!id.empty()) {
       run("xdotool windowmove " + id + " 400 300; xdotool windowraise " + id);
       pause(2000);
     }
     return id;
-  }
-
-  Image capture(const std::string& id, const std::string& name) {
-    const std::string file = work_.file(name + ".xwd");
-    run("xwd -silent -id " + id + " -out " + quoted(file));
-    return readImage(file);
   }
 
   // Captures until `done` holds for the picture, for up to 10 s; the last capture.
@@ -165,13 +125,13 @@ TEST_F(OverlaysE2eTest, SavedTransferFunctionsLoadBackIntoASecondRun) {
   ASSERT_GT(edited.grey(319, markerRow), 200) << "the click added no colour point";
 
   // "Save..." in the panel, then OK in the file chooser.
-  const std::string panel = window("Tarnix");
+  const std::string panel = windowCalled("Tarnix");
   ASSERT_FALSE(panel.empty());
   run("xdotool windowraise " + panel); // the display window lies over its right part
   pause(500);
   const PixelRect save = dialogToPixels(findControl(1090)->rect);
   clickAt(panel, save.x + save.width / 2, save.y + save.height / 2);
-  const std::string chooser = window("Save transfer functions");
+  const std::string chooser = windowCalled("Save transfer functions");
   ASSERT_FALSE(chooser.empty());
   // It proposes transfer.tf in the working directory; Return takes it.
   const std::string file = work_.file("transfer.tf");

@@ -19,23 +19,11 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-class SilentView : public LogView {
-public:
-  void showLog(const std::string&) override {}
-};
-
 // Small versions of the demo datasets, loaded through the loader as the program would.
-class DemoDataTest : public FrameworkTest {
+class DemoDataTest : public DatasetFolderTest {
 protected:
-  void SetUp() override {
-    FrameworkTest::SetUp();
-    framework.controlPanel = &view;
-    std::filesystem::create_directories(root.file("dat"));
-  }
-
   const Dataset& writeAndLoad(const DemoDataset& demo) {
-    EXPECT_TRUE(writeDemoDataset(root.file("dat"), demo));
-    ScopedWorkingDirectory inside(root.path());
+    EXPECT_TRUE(writeDemoDataset(datFolder(), demo));
     CaptureStdout();
     CaptureStderr();
     framework.loadDataset(("dat/" + demo.name + "/").c_str());
@@ -57,9 +45,6 @@ protected:
   static const float* position(const Dataset& data, int i, int j) {
     return data.grid.vertex(data.grid.vertexIndex(i, j));
   }
-
-  TempDir root;
-  SilentView view;
 };
 
 TEST_F(DemoDataTest, ShippedDatasetsStayWithinTheirBounds) {
@@ -79,7 +64,7 @@ TEST_F(DemoDataTest, WritingIsDeterministicAndCompletenessIsChecked) {
   TempDir other;
   for (const DemoDataset& demo : demos) {
     SCOPED_TRACE(demo.name);
-    const std::string dir = root.file("dat");
+    const std::string dir = datFolder();
     EXPECT_FALSE(demoDatasetComplete(dir, demo));
     ASSERT_TRUE(writeDemoDataset(dir, demo));
     ASSERT_TRUE(writeDemoDataset(other.path(), demo));
@@ -100,7 +85,7 @@ TEST_F(DemoDataTest, WritingIsDeterministicAndCompletenessIsChecked) {
     EXPECT_FALSE(demoDatasetComplete(dir, demo));
   }
   CaptureStderr();
-  EXPECT_FALSE(writeDemoDataset(root.file("dat"), {"nosuch", 10, 10, 1}));
+  EXPECT_FALSE(writeDemoDataset(datFolder(), {"nosuch", 10, 10, 1}));
   EXPECT_NE(GetCapturedStderr().find("nosuch"), std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
@@ -158,38 +159,39 @@ TEST_F(ExportE2E, FailuresExitNonZeroWithOneLineAndWriteNothing) {
   }
 }
 
+// A spacing the placement refuses (dtest above dsep, or lines that would not fit the memory budget
+// over all time steps, which names the smallest dsep that fits) leaves the evenly spaced lines out
+// and says why; the Euler and Runge-Kutta lines are still written.
 TEST_F(ExportE2E, RefusedSpacingStillExportsEulerAndRungeKutta) {
-  const ProgramRun run = runTarnix(dir, "--load rotation --export-streamlines out.vtk --set dtest=0.9");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("Evenly spaced streamlines not placed: dtest (0.9) must not be larger than dsep (0.6)."),
-            std::string::npos)
-      << run.err;
-  VtkPolylines vtk;
-  std::string error;
-  ASSERT_TRUE(readVtkPolylines(dir.file("out.vtk"), vtk, error)) << error;
-  const auto cells = cellsInFile(vtk);
-  EXPECT_EQ(cells.count({30, 1}), 0u);
-  EXPECT_GT(cells.at({10, 3}), 5);
-  EXPECT_GT(cells.at({20, 3}), 5);
-}
-
-// A spacing whose lines would not fit the memory budget over all time steps is refused at once,
-// naming the smallest dsep that fits; the other methods are still written.
-TEST_F(ExportE2E, SpacingOverTheMemoryBudgetIsRefusedNamingTheSmallestThatFits) {
-  const ProgramRun run =
-      runTarnix(dir, "--load rotation --export-streamlines out.vtk --set dsep=0.0001 --set dtest=0.00005");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("Evenly spaced streamlines not placed: dsep 0.0001 needs about "), std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("for 3 time steps, more than the 512 MB budget; the smallest dsep that fits is "),
-            std::string::npos)
-      << run.err;
-  VtkPolylines vtk;
-  std::string error;
-  ASSERT_TRUE(readVtkPolylines(dir.file("out.vtk"), vtk, error)) << error;
-  const auto cells = cellsInFile(vtk);
-  EXPECT_EQ(cells.count({30, 1}), 0u);
-  EXPECT_GT(cells.at({10, 3}), 5);
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"dtest above dsep",
+       " --set dtest=0.9",
+       {"Evenly spaced streamlines not placed: dtest (0.9) must not be larger than dsep (0.6)."}},
+      {"over the memory budget",
+       " --set dsep=0.0001 --set dtest=0.00005",
+       {"Evenly spaced streamlines not placed: dsep 0.0001 needs about ",
+        "for 3 time steps, more than the 512 MB budget; the smallest dsep that fits is "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir.file("out.vtk")); // each case reads only what it wrote
+    const ProgramRun run = runTarnix(dir, "--load rotation --export-streamlines out.vtk" + c.settings);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& message : c.messages)
+      EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    VtkPolylines vtk;
+    std::string error;
+    ASSERT_TRUE(readVtkPolylines(dir.file("out.vtk"), vtk, error)) << error;
+    const auto cells = cellsInFile(vtk);
+    EXPECT_EQ(cells.count({30, 1}), 0u);
+    EXPECT_GT(cells.at({10, 3}), 5);
+    EXPECT_GT(cells.at({20, 3}), 5);
+  }
 }
 
 TEST_F(ExportE2E, LineStepsLengthensTheEvenlySpacedLines) {

@@ -2,6 +2,7 @@
 // transfer functions, the channel switch, the animation over time steps and the guards for
 // loads the display cannot show in full.
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -99,21 +100,28 @@ TEST_F(RenderGlTest, BothBuildersPlaceRowsColumnsAndChannelsOnNonSquareTextures)
       r[4] = stepY * static_cast<float>(j);
     };
     load(std::string("nonsquare") + std::to_string(&c - cases), layout);
-    framework.backgroundChannel = 40;
-    auto frame = readFrame();
-    for (float x : {1.0f, 3.0f, 5.0f, 7.0f, 9.0f}) {
-      SCOPED_TRACE(testing::Message() << "pressure at x = " << x);
-      for (float y : {0.75f, 2.5f, 4.25f})
-        EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - x / 10.0), 30) << "y = " << y;
-      EXPECT_NEAR(at(frame, x, 0.75f).r, at(frame, x, 4.25f).r, 6);
-    }
-    framework.backgroundChannel = 30;
-    frame = readFrame();
-    for (float y : {0.75f, 2.5f, 4.25f}) {
-      SCOPED_TRACE(testing::Message() << "temperature at y = " << y);
-      for (float x : {1.0f, 5.0f, 9.0f})
-        EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - y / 5.0), 30) << "x = " << x;
-      EXPECT_NEAR(at(frame, 1.0f, y).r, at(frame, 9.0f, y).r, 6);
+    // Built by the load's workers, then again on the display's thread, as a change of the range
+    // mode in the panel rebuilds them.
+    for (bool rebuilt : {false, true}) {
+      SCOPED_TRACE(rebuilt ? "rebuilt on the display's thread" : "built by the load");
+      if (rebuilt)
+        rebuildBackgrounds();
+      framework.backgroundChannel = 40;
+      auto frame = readFrame();
+      for (float x : {1.0f, 3.0f, 5.0f, 7.0f, 9.0f}) {
+        SCOPED_TRACE(testing::Message() << "pressure at x = " << x);
+        for (float y : {0.75f, 2.5f, 4.25f})
+          EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - x / 10.0), 30) << "y = " << y;
+        EXPECT_NEAR(at(frame, x, 0.75f).r, at(frame, x, 4.25f).r, 6);
+      }
+      framework.backgroundChannel = 30;
+      frame = readFrame();
+      for (float y : {0.75f, 2.5f, 4.25f}) {
+        SCOPED_TRACE(testing::Message() << "temperature at y = " << y);
+        for (float x : {1.0f, 5.0f, 9.0f})
+          EXPECT_NEAR(at(frame, x, y).r, 255.0 * (1.0 - y / 5.0), 30) << "x = " << x;
+        EXPECT_NEAR(at(frame, 1.0f, y).r, at(frame, 9.0f, y).r, 6);
+      }
     }
   }
 }
@@ -311,6 +319,102 @@ TEST_F(RenderGlTest, NoZoomClipsTheDataPlaneAway) {
     // The middle of the window shows the middle of the ramp (pressure 0.35 of 0..0.75 ... grey).
     const Rgb middle = pixel(frame, kWidth / 2, kHeight / 2);
     EXPECT_GT(middle.brightest(), 40) << "the data plane shows";
+  }
+}
+
+// The pixels in which two frames differ, cut to their bounding box.
+struct PixelMask {
+  int x0 = 0, y0 = 0, width = 0, height = 0; // lower left corner in the window, size
+  std::vector<bool> on;                      // row by row from the bottom
+};
+
+PixelMask differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int width,
+                          int height) {
+  auto differs = [&](int x, int y) {
+    const std::size_t k = 4 * (static_cast<std::size_t>(y) * width + x);
+    return a[k] != b[k] || a[k + 1] != b[k + 1] || a[k + 2] != b[k + 2];
+  };
+  int x0 = width, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (differs(x, y)) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+    }
+  }
+  PixelMask mask;
+  if (x1 < 0)
+    return mask;
+  mask.x0 = x0;
+  mask.y0 = y0;
+  mask.width = x1 - x0 + 1;
+  mask.height = y1 - y0 + 1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      mask.on.push_back(differs(x, y));
+  return mask;
+}
+
+TEST_F(RenderGlTest, FrameRateTextReadsTheLastRateAtItsPlaceFromTheFirstFrame) {
+  load("fpsText", rampLayout());
+  framework.showBackground = false; // white text on black
+  const int width = framework.windowWidth, height = framework.windowHeight;
+  struct Case {
+    const char* name;
+    double fps; // negative: as the program starts, before any frame has been measured
+    const char* text;
+  };
+  const Case cases[] = {
+      {"first frame", -1.0, "000.00 fps"},
+      {"a measured rate", 59.5, "059.50 fps"},
+      {"four digits", 1234.567, "1234.57 fps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fps >= 0.0)
+      framework.fps = c.fps;
+    framework.showFps = false;
+    const auto without = readFrame();
+    framework.showFps = true;
+    const auto with = readFrame();
+    const PixelMask shown = differingPixels(without, with, width, height);
+    ASSERT_GT(shown.width, 0) << "no text drawn";
+
+    // The text starts at the point 1.5 units left of and 1.5 units below the eye's line of sight
+    // (toward -x and -z), 4.5 units below the eye.
+    GLdouble model[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble ax = 0, ay = 0, az = 0;
+    gluProject(framework.camera[0] - 1.5, framework.camera[1] * framework.zoom - 4.5, framework.camera[2] - 1.5, model,
+               projection, viewport, &ax, &ay, &az);
+
+    // The expected text in the same font, white, from a known window position on black.
+    const int refX = 100, refY = 100;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glWindowPos2i(refX, refY);
+    for (const char* t = c.text; *t != '\0'; ++t)
+      glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *t);
+    glFinish();
+    std::vector<unsigned char> reference(without.size());
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, reference.data());
+    const std::vector<unsigned char> black(reference.size(), 0);
+    const PixelMask expected = differingPixels(black, reference, width, height);
+
+    EXPECT_EQ(shown.width, expected.width);
+    EXPECT_EQ(shown.height, expected.height);
+    EXPECT_TRUE(shown.on == expected.on) << "the text is not \"" << c.text << "\"";
+    EXPECT_NEAR(shown.x0 - ax, expected.x0 - refX, 1.0) << "text at " << shown.x0 << ", raster point at " << ax;
+    EXPECT_NEAR(shown.y0 - ay, expected.y0 - refY, 1.0) << "text at " << shown.y0 << ", raster point at " << ay;
   }
 }
 

@@ -19,20 +19,10 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 // A double gyre whose flow changes from step to step, on a 40 x 20 grid over 20 x 10.
 std::unique_ptr<Dataset> gyre(int steps) {
   const int nx = 40, ny = 20;
-  return makeMemoryDataset(nx, ny, steps, rectilinear(nx, ny, 0, 20, 0, 10),
-                           [=](int t, int i, int j, float& u, float& v, float& w) {
-                             const float x = 2.0f * i / (nx - 1), y = 1.0f * j / (ny - 1);
-                             const float s = 0.25f * std::sin(2 * kPi * t / steps);
-                             const float f = s * x * x + (1 - 2 * s) * x, df = 2 * s * x + 1 - 2 * s;
-                             u = -kPi * 0.1f * std::sin(kPi * f) * std::cos(kPi * y);
-                             v = kPi * 0.1f * std::cos(kPi * f) * std::sin(kPi * y) * df;
-                             w = 0;
-                           });
+  return makeMemoryDataset(nx, ny, steps, rectilinear(nx, ny, 0, 20, 0, 10), doubleGyreVelocity(nx, ny, steps));
 }
 
 StepPlan loadPlan(const Dataset& dataset, bool equidistant) {

@@ -1,8 +1,10 @@
-// A load that runs out of memory: the allocator of this test program fails on request, as the
-// system's would for a dataset larger than the machine's memory.
+// Loads from the panel's dataset list: what a load replaces, and what a load that runs out of
+// memory keeps. The allocator of this test program fails on request, as the system's would for a
+// dataset larger than the machine's memory.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -10,6 +12,7 @@
 
 #include "dataset/dataset.h"
 #include "framework/framework.h"
+#include "framework/streamline_computation.h"
 #include "panel/dataset_list.h"
 #include "panel/dataset_load.h"
 #include "tests/support/fixture.h"
@@ -62,19 +65,10 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-// The log as the panel shows it, so that only the loader's own lines reach the error stream.
-class SilentView : public LogView {
-public:
-  void showLog(const std::string&) override {}
-};
-
-class LoadMemory : public FrameworkTest {
+class LoadMemory : public DatasetFolderTest {
 protected:
   void SetUp() override {
-    FrameworkTest::SetUp();
-    cwd_ = std::make_unique<ScopedWorkingDirectory>(dir_.path());
-    framework.restoreDefaults();
-    framework.controlPanel = &view_;
+    DatasetFolderTest::SetUp();
     std::filesystem::create_directories("dat/small");
     std::filesystem::create_directories("dat/large");
     writeRotation("dat/small", 8, 4.0f, 2);
@@ -84,8 +78,7 @@ protected:
   }
   void TearDown() override {
     largeAllocationsLeft = -1;
-    cwd_.reset();
-    FrameworkTest::TearDown();
+    DatasetFolderTest::TearDown();
   }
   LoadOutcome load(const char* name, std::string& message, std::string& err) {
     CaptureStdout();
@@ -96,9 +89,6 @@ protected:
     err = GetCapturedStderr();
     return outcome;
   }
-  TempDir dir_;
-  std::unique_ptr<ScopedWorkingDirectory> cwd_;
-  SilentView view_;
 };
 
 TEST_F(LoadMemory, ALoadWithoutMemoryFailsWithOneLineAndKeepsThePreviousDataset) {
@@ -126,6 +116,47 @@ TEST_F(LoadMemory, ALoadWithoutMemoryFailsWithOneLineAndKeepsThePreviousDataset)
   // With memory back, the same dataset loads.
   ASSERT_EQ(load("large", message, err), LoadOutcome::Loaded) << message;
   EXPECT_EQ(framework.dataset->stepCount, 3);
+}
+
+// The seeds of the streamline computation after a load: none of the previous dataset's are left,
+// the new ones are vertices of the new grid, and a load that fails keeps the seeds shown.
+TEST_F(LoadMemory, SeedsAfterAnotherLoadComeFromTheNewGridAlone) {
+  auto isVertex = [](const Point3& seed) {
+    const Grid& grid = framework.dataset->grid;
+    for (int k = 0; k < grid.sizeI * grid.sizeJ; ++k) {
+      if (grid.vertex(k)[0] == seed.x && grid.vertex(k)[1] == seed.y)
+        return true;
+    }
+    return false;
+  };
+  auto computeSeeds = [] {
+    framework.timeStepCount = framework.dataset->storedSteps(); // as the display sets it after a load
+    CaptureStdout();
+    computeStreamlines();
+    GetCapturedStdout();
+  };
+  std::string message;
+  std::string err;
+  ASSERT_EQ(load("large", message, err), LoadOutcome::Loaded) << message;
+  computeSeeds();
+  const std::vector<Point3> first = framework.seedPoints;
+  ASSERT_EQ(first.size(), 25u);
+
+  ASSERT_EQ(load("small", message, err), LoadOutcome::Loaded) << message;
+  EXPECT_TRUE(framework.seedPoints.empty()) << framework.seedPoints.size() << " seeds left from the first dataset";
+  computeSeeds();
+  ASSERT_EQ(framework.seedPoints.size(), 25u);
+  for (const Point3& seed : framework.seedPoints)
+    EXPECT_TRUE(isVertex(seed)) << seed.x << ", " << seed.y;
+  const std::vector<Point3> second = framework.seedPoints;
+  EXPECT_FALSE(std::equal(first.begin(), first.end(), second.begin(),
+                          [](const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y; }));
+
+  largeAllocationsLeft = 0;
+  EXPECT_EQ(load("large", message, err), LoadOutcome::NoMemory);
+  ASSERT_EQ(framework.seedPoints.size(), second.size());
+  for (std::size_t k = 0; k < second.size(); ++k)
+    EXPECT_TRUE(framework.seedPoints[k].x == second[k].x && framework.seedPoints[k].y == second[k].y) << k;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "dataset/demo_data.h"
 #include "framework/framework.h"
+#include "streamlines/compute_streamlines.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"
@@ -345,6 +346,65 @@ TEST_F(EvenlySpaced, LineStepsSetTheLengthOfEachSide) {
   placeEvenlySpaced(set, Point3{50, 50, 0}, 5.0f, 5.0f, kStreamlineStep, options);
   ASSERT_FALSE(set.lines.empty());
   EXPECT_EQ(set.lines[0]->points.size(), static_cast<std::size_t>(2 * kMaxLineSteps + 1));
+}
+
+// A field where seeds keep failing: rows 0.5 apart (one dsep) of vertices 0.02 apart along x, all
+// flowing along +x except on "trap" stretches, where only every other vertex flows. A seed on a
+// trap vertex has a direction, so it is traced, but the midpoint of its first step, in either
+// direction, lands on a still vertex: the trace never leaves its seed. The first line runs along
+// the middle row from x = 40 to the right; one line (above it) or two (above and below) run from
+// x = 40 to the left; every other place a seed can be offered is a trap.
+std::unique_ptr<Dataset> trapField(bool lineBelow) {
+  const int nx = 6001, ny = 7; // 0..120 x 0..3
+  return makeMemoryDataset(nx, ny, 1, rectilinear(nx, ny, 0, 120, 0, 3),
+                           [=](int, int i, int j, float& u, float& v, float& w) {
+                             const bool firstRow = j == 3 && i >= 2000;
+                             const bool sideRow = (j == 4 || (lineBelow && j == 2)) && i <= 2002;
+                             u = (firstRow || sideRow || i % 2 == 0) ? 1.0f : 0.0f;
+                             v = 0.0f;
+                             w = 0.0f;
+                           });
+}
+
+TEST(EvenlySpacedFailureLimit, ThousandsOfFailedSeedsInARowEndThePlacementAtTheLimit) {
+  struct Case {
+    const char* name;
+    bool lineBelow;
+    float seedX;       // the first line runs from x = 40 to 1000 steps right of this
+    std::size_t lines; // lines that grew
+    PlacementEnd end;
+    long minFailures, maxFailures; // traces that never left their seed
+  };
+  // One neighbour: the first line (offered twice: as the first line and again from the queue)
+  // and the line above fail some 4000 seeds after the last line that grew. Two neighbours and a
+  // longer first line: some 6000, and the limit ends the placement.
+  const Case cases[] = {
+      {"below the limit", false, 60.0f, 2, PlacementEnd::Complete, 3500, kMaxFailedTraces - 500},
+      {"beyond the limit", true, 79.96f, 3, PlacementEnd::FailureLimit, kMaxFailedTraces, 6500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dataset = trapField(c.lineBelow);
+    dataset->selectTimeStep(0);
+    StreamlineSet set(dataset.get());
+    PlacementOptions options;
+    options.lineSteps = kMaxLineSteps;
+    const PlacementResult result =
+        placeEvenlySpaced(set, Point3{c.seedX, 1.5f, 0}, 0.25f, 0.5f, kStreamlineStep, options);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_GE(result.loneTraces, c.minFailures);
+    EXPECT_LE(result.loneTraces, c.maxFailures);
+    EXPECT_EQ(set.lines.size(), c.lines);
+    EXPECT_TRUE(set.queue.empty());
+    // The program says why the lines stop where they do, with the limit's figure.
+    const std::vector<std::string> messages = placementMessages({result.end}, kStreamlineBudgetBytes);
+    if (c.end == PlacementEnd::FailureLimit) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_NE(messages[0].find("after 5000 traces in a row that could not grow"), std::string::npos) << messages[0];
+    } else {
+      EXPECT_TRUE(messages.empty());
+    }
+  }
 }
 
 // The binned seed test must place exactly the lines of the direct one (every queued point

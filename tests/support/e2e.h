@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,7 +94,8 @@ inline Image readImage(const std::string& path) {
 
 // A working directory for the real program (its shaders, arrow.bmp and dat/flow: one time step
 // of uniform flow on a 9 x 9 box, pressure growing with x) and the program's process, stopped
-// when the test ends. Needs a display and xdotool, xwd and ImageMagick.
+// when the test ends. Needs a display and xdotool, xwd and ImageMagick; the test program must
+// define TARNIX_BINARY, the program's path.
 class FlowProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -126,6 +129,60 @@ protected:
     if (HasFailure()) {
       std::cerr << "program's standard error:\n" << readWholeFile(work_.file("stderr.txt")) << std::endl;
     }
+  }
+
+  // Starts the program in the working directory with its panel, `flow` loaded, the background on,
+  // neither the frame rate nor the arrows drawn, and `extra` arguments after those; its standard
+  // streams go to stdout.txt and stderr.txt there.
+  void startFlowProgram(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> arguments = {TARNIX_BINARY, "--load", "flow"};
+    for (const char* setting : {"showBackground=1", "showFps=0", "showArrows=0"}) {
+      arguments.emplace_back("--set");
+      arguments.emplace_back(setting);
+    }
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // Everything the child needs is made before the fork.
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    child_ = ::fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      if (::chdir(work_.path().c_str()) != 0)
+        ::_exit(126);
+      std::freopen("stdout.txt", "w", stdout);
+      std::freopen("stderr.txt", "w", stderr);
+      ::execv(TARNIX_BINARY, argv.data());
+      ::_exit(127);
+    }
+  }
+
+  // The X id of the first visible window called `name`, waiting up to 30 s for it; empty, with a
+  // failure, when the program ends first or no such window comes.
+  std::string windowCalled(const std::string& name) {
+    for (int k = 0; k < 300; ++k) {
+      int status = 0;
+      if (child_ > 0 && ::waitpid(child_, &status, WNOHANG) == child_) {
+        child_ = 0;
+        ADD_FAILURE() << "the program ended before the window '" << name << "' appeared";
+        return {};
+      }
+      std::istringstream ids(run("xdotool search --onlyvisible --name " + quoted("^" + name + "$") + " 2>/dev/null"));
+      std::string id;
+      if (ids >> id)
+        return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "no window '" << name << "' within 30 s";
+    return {};
+  }
+
+  // Captures window `id` into <name>.xwd in the working directory and reads it.
+  Image capture(const std::string& id, const std::string& name) {
+    const std::string file = work_.file(name + ".xwd");
+    run("xwd -silent -id " + id + " -out " + quoted(file));
+    return readImage(file);
   }
 
   TempDir work_;

@@ -39,6 +39,19 @@ void FrameworkTest::TearDown() {
   framework.restoreDefaults();
 }
 
+void DatasetFolderTest::SetUp() {
+  std::filesystem::create_directories(datFolder());
+  inside_ = std::make_unique<ScopedWorkingDirectory>(root_.path());
+  // The Framework takes its dat/ folder from the working directory it starts in.
+  FrameworkTest::SetUp();
+  framework.controlPanel = &silentView_;
+}
+
+void DatasetFolderTest::TearDown() {
+  inside_.reset();
+  FrameworkTest::TearDown();
+}
+
 DatasetLayout writeUniformFlow(const std::string& dir, int nx, int ny, float width, float height, float u, float v,
                                int steps, const std::string& base) {
   DatasetLayout layout;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "dataset/dataset_writer.h"
+#include "framework/framework.h"
 
 // A fresh temporary directory, removed with everything in it when the object goes.
 class TempDir {
@@ -35,6 +37,29 @@ class FrameworkTest : public ::testing::Test {
 protected:
   void SetUp() override;
   void TearDown() override;
+};
+
+// A control panel whose log shows nothing: with it in place the Framework's log lines stay off the
+// error stream, which then carries only what the code under test prints itself.
+class SilentLogView : public LogView {
+public:
+  void showLog(const std::string&) override {}
+};
+
+// A FrameworkTest run inside a fresh temporary directory holding an empty dat/ folder, as the
+// program runs beside its datasets (framework.datDirectory is that folder), with the log going to
+// a SilentLogView.
+class DatasetFolderTest : public FrameworkTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string datFolder() const { return root_.file("dat"); }
+
+  TempDir root_;
+  SilentLogView silentView_;
+
+private:
+  std::unique_ptr<ScopedWorkingDirectory> inside_;
 };
 
 // Small datasets written into `dir` (which must exist or be creatable); each returns its layout

@@ -3,6 +3,7 @@
 // Datasets built in memory for tests and benchmarks: the same channel store calls the loader
 // makes, without files. Header-only and free of GoogleTest so the benchmarks can use it too.
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -80,5 +81,20 @@ inline VertexVelocity uniformVelocity(float u, float v) {
     a = u;
     b = v;
     c = 0.0f;
+  };
+}
+
+// The time-periodic double gyre (amplitude 0.1, epsilon 0.25, one period over `steps` steps) on
+// nx x ny vertices: vertex (i, j) samples the point (2 i / (nx - 1), j / (ny - 1)) of the gyre's
+// 2 x 1 domain, whatever box the vertices are placed on.
+inline VertexVelocity doubleGyreVelocity(int nx, int ny, int steps) {
+  constexpr float kPi = 3.14159265f;
+  return [=](int t, int i, int j, float& u, float& v, float& w) {
+    const float x = 2.0f * i / (nx - 1), y = 1.0f * j / (ny - 1);
+    const float s = 0.25f * std::sin(2 * kPi * t / steps);
+    const float f = s * x * x + (1 - 2 * s) * x, df = 2 * s * x + 1 - 2 * s;
+    u = -kPi * 0.1f * std::sin(kPi * f) * std::cos(kPi * y);
+    v = kPi * 0.1f * std::cos(kPi * f) * std::sin(kPi * y) * df;
+    w = 0;
   };
 }
