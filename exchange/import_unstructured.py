@@ -13,7 +13,7 @@ import os
 
 import numpy as np
 from vtkmodules.util.numpy_support import numpy_to_vtk, vtk_to_numpy
-from vtkmodules.vtkCommonCore import vtkPoints
+from vtkmodules.vtkCommonCore import vtkPoints, vtkSMPTools
 from vtkmodules.vtkCommonDataModel import vtkPolyData
 from vtkmodules.vtkFiltersCore import vtkCellDataToPointData, vtkProbeFilter
 from vtkmodules.vtkIOXML import (vtkXMLMultiBlockDataReader, vtkXMLPUnstructuredGridReader,
@@ -22,6 +22,12 @@ from vtkmodules.vtkIOXML import (vtkXMLMultiBlockDataReader, vtkXMLPUnstructured
 from array_choice import Catalogue
 from import_vtk import number_key, read_collection, vtk_error
 from native_dataset import ImportError_
+
+# The probe looks for the cell of each lattice point starting from the cell of the point before
+# it; on threads, which point comes before depends on how the lattice was split. A point on a
+# face shared by two cells then takes its value from either, which differs in the last bits: run
+# sequentially, the same files give the same dataset to the bit every time.
+vtkSMPTools.SetBackend("Sequential")
 
 READERS = {".vtu": vtkXMLUnstructuredGridReader, ".pvtu": vtkXMLPUnstructuredGridReader,
            ".vtm": vtkXMLMultiBlockDataReader}

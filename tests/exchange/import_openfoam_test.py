@@ -9,7 +9,7 @@ import subprocess
 
 import numpy as np
 from vtkmodules.util.numpy_support import numpy_to_vtk, vtk_to_numpy
-from vtkmodules.vtkCommonCore import vtkPoints
+from vtkmodules.vtkCommonCore import vtkPoints, vtkSMPTools
 from vtkmodules.vtkCommonDataModel import vtkPolyData
 from vtkmodules.vtkFiltersCore import vtkProbeFilter
 from vtkmodules.vtkIOXML import vtkXMLMultiBlockDataReader
@@ -37,6 +37,9 @@ def internal_mesh(path):
 
 
 def probe(mesh, points):
+    # Sequential like the importer's probe: on threads, a point on a face shared by two cells
+    # takes its value from either cell, which differs in the last bits from run to run.
+    vtkSMPTools.SetBackend("Sequential")
     polydata = vtkPolyData()
     vtk_points = vtkPoints()
     vtk_points.SetData(numpy_to_vtk(np.ascontiguousarray(points, dtype=np.float64), deep=1))
