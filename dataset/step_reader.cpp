@@ -1,5 +1,6 @@
 #include "dataset/step_reader.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "dataset/dataset.h"
@@ -14,9 +15,11 @@ public:
     reader_.pending_.log.push_back(line);
   }
   void stepRead(int, const std::string& trace, const std::string& errors) override {
-    std::lock_guard<std::mutex> lock(reader_.mutex_);
+    std::unique_lock<std::mutex> lock(reader_.mutex_);
     reader_.pending_.trace += trace;
     reader_.pending_.errors += errors;
+    if (reader_.slowness_.count() > 0)
+      reader_.cancelled_.wait_for(lock, reader_.slowness_, [this] { return reader_.cancel_.load(); });
   }
 
 private:
@@ -35,6 +38,9 @@ void StepReader::start(const DatasetFiles& files, int first) {
   files_ = files;
   first_ = first;
   cancel_.store(false);
+  const char* slow = std::getenv("TARNIX_SLOW_READ_MS");
+  const long milliseconds = slow != nullptr ? std::strtol(slow, nullptr, 10) : 0;
+  slowness_ = std::chrono::milliseconds(milliseconds > 0 && milliseconds <= 10000 ? milliseconds : 0);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_ = Output{};
@@ -50,6 +56,10 @@ void StepReader::start(const DatasetFiles& files, int first) {
 
 void StepReader::cancel() {
   cancel_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_.notify_all();
+  }
   data_.wakeWaiters();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +19,10 @@ struct Dataset;
 // The thread writes nothing but the dataset's series: its trace, error text and log lines are
 // collected here, and the thread that owns the dataset passes them on (take). One std::thread,
 // like the worker pool: the reading is a single sequential loop.
+//
+// The environment variable TARNIX_SLOW_READ_MS (milliseconds, at most 10000) makes the reader
+// wait that long after each step, as a slow disk would; a cancel ends the wait at once. It lets
+// the end-to-end tests act while a load is still reading, whatever the machine's speed.
 class StepReader {
 public:
   explicit StepReader(Dataset& data);
@@ -54,7 +60,9 @@ private:
   int first_ = 0;
   std::thread thread_;
   std::atomic<bool> cancel_{false};
+  std::chrono::milliseconds slowness_{0}; // the wait after each step
   std::mutex mutex_;
+  std::condition_variable cancelled_;
   Output pending_;        // guarded by mutex_
   bool finished_ = false; // guarded by mutex_: the thread has finished
   bool endTold_ = false;  // guarded by mutex_: take has said so

@@ -196,9 +196,12 @@ void cancelStepWork() {
   // The reader and the workers are told together: a worker waiting for a step to be read wakes.
   if (wasReading)
     framework.dataset->reader->cancel();
-  stopComputing();
+  if (running)
+    runner.cancel();
+  // The reading's line first, so that the newest line says what was computed.
   stopReading(framework);
   reading = ReadingProgress{};
+  stopComputing();
   showProgress();
 }
 
