@@ -590,7 +590,11 @@ TEST_F(PanelEndToEnd, CancelStopsTheReadingOfALoadAndTheNextLoadWorks) {
   EXPECT_EQ(countOf(output, "Reading cancelled: "), 2u) << output;
   EXPECT_GT(shareChanged(first, capture(display)), 0.01) << "the display does not show the new dataset";
 
-  click(panel, centreOf(2)); // Close
+  click(panel, centreOf(1017));
+  keys(panel, "Up Return"); // reading again
+  click(panel, centreOf(1014));
+  pause(1s);
+  click(panel, centreOf(2)); // Close while the load is still reading
   EXPECT_EQ(program_->waitForExit(10s), 0) << program_->stderrText();
 }
 
