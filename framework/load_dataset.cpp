@@ -9,6 +9,7 @@
 
 #include "base/log_sink.h"
 #include "dataset/dataset.h"
+#include "dataset/dataset_writer.h"
 #include "dataset/loader.h"
 #include "dataset/step_reader.h"
 #include "framework/bounded_format.h"
@@ -119,12 +120,15 @@ ReadingProgress passOnReading(Framework& fw) {
   case StepReadEnd::Complete:
     break;
   case StepReadEnd::Failed:
-    boundedFormat(message, "Time step %d could not be read; the %d before it are shown.", out.read + 1, out.read);
+    // The file's name, not a number: the log and the display count steps differently.
+    if (!boundedFormat(message, "%s could not be read; the %d time steps before it are shown.",
+                       timeStepFileName(files.basePath, static_cast<unsigned>(out.read)).c_str(), out.read))
+      boundedFormat(message, "A time-step file could not be read; the %d time steps before it are shown.", out.read);
     fw.log(message);
     break;
   case StepReadEnd::OutOfMemory:
-    boundedFormat(message, "+ Error: not enough memory for time step %d of %s; the %d before it are shown.",
-                  out.read + 1, files.directory.c_str(), out.read);
+    boundedFormat(message, "+ Error: not enough memory for time step %d of %s; the %d before it are shown.", out.read,
+                  files.directory.c_str(), out.read);
     fw.log(message);
     return progress;
   case StepReadEnd::Cancelled:

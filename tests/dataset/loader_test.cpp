@@ -497,6 +497,38 @@ TEST_F(LoaderTest, ABackgroundLoadEndsAsAFullLoadDoes) {
   }
 }
 
+// A step file cut short after the load counted it: the reading ends there, its name is logged
+// in one line, and the load closes with the steps before it.
+TEST_F(LoaderTest, AFileCutShortWhileTheStepsAreReadEndsTheReadingWithOneLine) {
+  const std::string base = writeSteps("cut", 6);
+  ScopedWorkingDirectory inside(root.path());
+  framework.dataset = std::make_unique<Dataset>();
+  Dataset& d = data();
+  DatasetFiles files;
+  CaptureStdout();
+  CaptureStderr();
+  ASSERT_TRUE(openDatasetFiles(d, "dat/cut/", files));
+  ASSERT_EQ(files.found, 6);
+  struct Quiet : StepReadListener {
+    void log(const std::string&) override {}
+    void stepRead(int, const std::string&, const std::string&) override {}
+  } quiet;
+  readTimeSteps(d, files, 0, 1, quiet, nullptr);
+  std::filesystem::resize_file(timeStepFileName(base, 3), 8);
+  d.reader = std::make_unique<StepReader>(d);
+  d.reader->start(files, 1);
+  d.reader->join();
+  framework.logText.clear();
+  EXPECT_FALSE(passOnReading(framework).running);
+  GetCapturedStdout();
+  EXPECT_EQ(GetCapturedStderr(), "+ Error reading dat file:dat/cut/data.00003.dat\n\n");
+  EXPECT_EQ(framework.logText, closingLog() +
+                                   "dat/cut/data.00003.dat could not be read; the 3 time steps before it are "
+                                   "shown.\r\n");
+  d.selectTimeStep(2);
+  expectStored(3);
+}
+
 TEST(DatasetPath, FormsDatNameSlashOrRefuses) {
   struct Case {
     const char* name;
