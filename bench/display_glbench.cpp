@@ -214,6 +214,34 @@ BENCHMARK(BM_LoadToFirstFrame)
     ->UseRealTime()
     ->Iterations(3);
 
+// Wall time of a Cancel (cancelStepWork: the reader and the workers stopped and joined) right
+// after the first frame of a load of dat/large, while the other steps are still being read and
+// computed. The goal is a tenth of a second.
+void BM_CancelWhileReading(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  useLayers(1);
+  int stillReading = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cancelStepWork();
+    framework.dataset.reset();
+    if (!framework.loadDataset("dat/large/", true) || framework.dataset == nullptr || framework.dataset->stepCount < 1)
+      return state.SkipWithError("no dat/large (run tools/make_demo_data --large dat)");
+    framework.currentTimeStep = 1;
+    recompute();
+    waitForTimeStep(1);
+    render();
+    glFinish();
+    stillReading += framework.dataset->reading() ? 1 : 0;
+    state.ResumeTiming();
+    cancelStepWork();
+  }
+  // Iterations in which the reading was still going on when the cancel came.
+  state.counters["reading"] = stillReading;
+}
+BENCHMARK(BM_CancelWhileReading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // Frame time of the evenly spaced lines of dat/doublegyre at dsep 0.3 in the default style
 // ("texture generation", 102) and in "tapering" (103), background and arrows included.
 void BM_StyleFrame(benchmark::State& state) {
