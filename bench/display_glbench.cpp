@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "colormap/background_texture.h"
 #include "dataset/dataset.h"
+#include "framework/background_texture.h"
 #include "framework/display_setup.h"
 #include "framework/display_window.h"
 #include "framework/framework.h"
 #include "framework/render.h"
 #include "framework/step_loading.h"
 #include "framework/step_work.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/streamline_computation.h"
 
 namespace {
 

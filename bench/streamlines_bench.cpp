@@ -32,7 +32,7 @@
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
 #include "framework/framework.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/streamline_computation.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"

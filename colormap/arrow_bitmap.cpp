@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log_sink.h"
 #include "dataset/regular_file.h"
-#include "framework/framework.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ std::int64_t fileLength(std::FILE* file) {
 
 } // namespace
 
-std::unique_ptr<unsigned char[]> readArrowBitmap(Framework& framework, int& width, int& height, const char* path) {
+std::unique_ptr<unsigned char[]> readArrowBitmap(LogSink& log, int& width, int& height, const char* path) {
   std::FILE* file = openRegularFile(path);
   FileCloser closer{file};
   if (file == nullptr) {
-    framework.log(kArrowBitmapReadError);
+    log.log(kArrowBitmapReadError);
     return nullptr;
   }
 
@@ -60,7 +60,7 @@ std::unique_ptr<unsigned char[]> readArrowBitmap(Framework& framework, int& widt
   if (length < kPixelDataOffset || std::fread(fileHeader, 1, sizeof fileHeader, file) != sizeof fileHeader ||
       std::fseek(file, kFileHeaderSize, SEEK_SET) != 0 ||
       std::fread(infoHeader, 1, sizeof infoHeader, file) != sizeof infoHeader) {
-    framework.log(kArrowBitmapReadError);
+    log.log(kArrowBitmapReadError);
     return nullptr;
   }
   const std::int32_t imageWidth = readLittleEndian32(infoHeader + kWidthOffset);
@@ -69,19 +69,19 @@ std::unique_ptr<unsigned char[]> readArrowBitmap(Framework& framework, int& widt
   // Sizes are checked before anything is allocated: the pixel count is a 64-bit product, and the
   // file must hold most of the image it announces.
   if (imageWidth <= 0 || imageHeight <= 0) {
-    framework.log(kArrowBitmapReadError);
+    log.log(kArrowBitmapReadError);
     return nullptr;
   }
   const std::int64_t pixelCount = std::int64_t{imageWidth} * imageHeight;
   const std::int64_t pixelsInFile = (length - kPixelDataOffset) / 3;
   if (pixelsInFile < pixelCount && pixelsInFile * kArrowBitmapMinimumShareHeld < pixelCount) {
-    framework.log(kArrowBitmapReadError);
+    log.log(kArrowBitmapReadError);
     return nullptr;
   }
 
   std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[pixelCount * 4]());
   if (!image) {
-    framework.log(kArrowBitmapReadError);
+    log.log(kArrowBitmapReadError);
     return nullptr;
   }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-class Framework;
+class LogSink;
 
 // The arrow glyph picture: "arrow.bmp" in the working directory, a 24-bit bitmap whose magenta
 // background is the transparent colour key.
@@ -36,7 +36,7 @@ inline bool isArrowColourKey(unsigned red, unsigned green, unsigned blue) {
 // read and the rest stay transparent (all bytes 0).
 //
 // Returns no image, leaves width and height unchanged and logs kArrowBitmapReadError through
-// `framework` when the file cannot be opened or read, its header is short, either size is not
+// `log` when the file cannot be opened or read, its header is short, either size is not
 // positive, or it holds less than half of the pixels it announces.
-std::unique_ptr<unsigned char[]> readArrowBitmap(Framework& framework, int& width, int& height,
+std::unique_ptr<unsigned char[]> readArrowBitmap(LogSink& log, int& width, int& height,
                                                  const char* path = kArrowBitmapFile);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/framework.h"
+#include "colormap/control_point.h"
 
 // Geometry of the transfer-function editor: where the colour bar, the alpha bar and their
 // markers lie, in world units around the eye (for drawing) and in window pixels (for the mouse).

@@ -118,12 +118,3 @@ std::vector<ControlPoint> colormapPoints(const ColormapPreset& preset, int spaci
   }
   return points;
 }
-
-void setLoadTransferPoints(Framework& fw) {
-  const ColormapPreset* preset = findColormap(fw.colormap);
-  fw.colorPoints = preset != nullptr ? colormapPoints(*preset) : std::vector<ControlPoint>();
-  if (fw.hasStartTransfer) {
-    fw.colorPoints = fw.startColorPoints;
-    fw.alphaPoints = fw.startAlphaPoints;
-  }
-}

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/framework.h"
+#include "colormap/control_point.h"
 
 // Named colour maps that fill the colour bar. Each is a published table of colours at values
 // 0..1; the bar gets control points sampled from it, which the user can then edit as any other.
@@ -40,7 +40,3 @@ void colormapColor(const ColormapPreset& preset, float v, float rgb[3]);
 // table's colour at their position, rounded to 0..255. "grey" gives no points: the bar's fixed
 // end points already make its white-to-black ramp.
 std::vector<ControlPoint> colormapPoints(const ColormapPreset& preset, int spacing = 5);
-
-// After a load, which empties both point lists: the colour bar from the preset fw.colormap, then
-// both bars from the --transfer file when one was given (fw.startColorPoints, fw.startAlphaPoints).
-void setLoadTransferPoints(Framework& fw);

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "base/bounded_format.h"
 #include "dataset/regular_file.h"
-#include "framework/bounded_format.h"
 
 namespace {
 constexpr long kMaxSourceBytes = 16L * 1024 * 1024; // far above any shader source

@@ -44,7 +44,3 @@ std::unique_ptr<char[]> readTextFile(const char* path);
 // a path would not fit (colormap/shader_program.cpp, no GL).
 bool formatShaderPaths(const char* workingDirectory, char (&shaderDirectory)[255], char (&vertexPath)[255],
                        char (&fragmentPath)[255]);
-
-// Reads the working directory, builds framework.shaderProgram from the two sources and, when it
-// is usable, puts its program in use (colormap/shader_program_gl.cpp). Needs a current GL context.
-void setUpShaders();

@@ -1,13 +1,10 @@
 #include <GL/glew.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
 #include <vector>
 
 #include "colormap/shader_program.h"
-#include "framework/bounded_format.h"
-#include "framework/framework.h"
 
 namespace {
 
@@ -86,29 +83,4 @@ void ShaderProgram::setSampler(const char* name, int unit) {
   if (glGetHandleARB(GL_PROGRAM_OBJECT_ARB) != program)
     glUseProgramObjectARB(program);
   glUniform1iARB(glGetUniformLocationARB(program, name), unit);
-}
-
-void setUpShaders() {
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) == nullptr || !boundedFormat(framework.workingDirectory, "%s", cwd)) {
-    // Too long for the fixed buffer: "." names the same directory.
-    boundedFormat(framework.workingDirectory, "%s", ".");
-  }
-  char vertexPath[kPathBufferSize] = {};
-  char fragmentPath[kPathBufferSize] = {};
-  if (!formatShaderPaths(framework.workingDirectory, framework.shaderDirectory, vertexPath, fragmentPath)) {
-    boundedFormat(framework.workingDirectory, "%s", ".");
-    formatShaderPaths(framework.workingDirectory, framework.shaderDirectory, vertexPath, fragmentPath);
-  }
-  framework.shaderProgram = new ShaderProgram(vertexPath, fragmentPath);
-  framework.shaderProgram->compile();
-  if (!framework.shaderProgram->usable)
-    return;
-  glUseProgramObjectARB(framework.shaderProgram->program);
-  // Every sampler gets its unit now, not only when its texture is first built: samplers of
-  // different types left on the same unit (all start at 0) make every draw call fail.
-  framework.shaderProgram->setSampler("background", 0);
-  framework.shaderProgram->setSampler("tex", 1);
-  framework.shaderProgram->setSampler("rgb_texture", 2);
-  framework.shaderProgram->setSampler("rgb2_texture", 3);
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/framework.h"
+#include "colormap/control_point.h"
 
 // Both transfer functions (the user's colour and alpha points) in a small text file:
 //

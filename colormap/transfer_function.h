@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/framework.h"
+#include "colormap/control_point.h"
 
 // The two transfer functions: lists of user control points on a 0..100 scale, framed while they
 // are sampled by fixed end points, sampled into 100-entry RGBA tables (0..1).
@@ -23,8 +23,3 @@ void sortControlPoints(std::vector<ControlPoint>& points);
 // entries no segment covers keep their values. Positions outside 0..100 are clipped to the table.
 void fillTransferTable(const std::vector<ControlPoint>& points, const ControlPoint& front, const ControlPoint& back,
                        float (&table)[kTransferEntries][4]);
-
-// Sort framework.colorPoints / alphaPoints, then rebuild the table and its texture
-// (buildColorTexture / buildAlphaTexture, colormap/transfer_texture.cpp; need the display window).
-void sortColorPoints();
-void sortAlphaPoints();

@@ -13,11 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "base/bounded_format.h"
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/file_length.h"
 #include "dataset/regular_file.h"
-#include "framework/bounded_format.h"
 
 // Time-step files are read as they lie on disk: little-endian floats.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "time-step files hold little-endian floats");

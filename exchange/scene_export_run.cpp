@@ -5,7 +5,7 @@
 #include "exchange/scene_export.h"
 #include "framework/framework.h"
 #include "framework/run_modes.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/streamline_computation.h"
 #include "streamlines/streamline_store.h"
 
 namespace {

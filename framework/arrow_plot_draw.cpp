@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/bounded_format.h"
 #include "colormap/shader_program.h"
 #include "framework/arrow_lattice.h"
-#include "framework/bounded_format.h"
 #include "framework/framework.h"
 #include "framework/world_layout.h"
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "colormap/screenshot.h"
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
 #include "framework/display_setup.h"
@@ -15,8 +14,9 @@
 #include "framework/framework.h"
 #include "framework/offscreen.h"
 #include "framework/render.h"
-#include "framework/step_loading.h"
 #include "framework/run_modes.h"
+#include "framework/screenshot.h"
+#include "framework/step_loading.h"
 #include "framework/window_size.h"
 
 namespace {

@@ -7,21 +7,23 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "colormap/arrow_texture.h"
-#include "colormap/background_texture.h"
+#include "base/progress.h"
 #include "colormap/bar_geometry.h"
 #include "colormap/colormap_presets.h"
-#include "colormap/input_handlers.h"
 #include "colormap/shader_program.h"
-#include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
+#include "framework/arrow_texture.h"
+#include "framework/background_texture.h"
 #include "framework/camera.h"
 #include "framework/display_setup.h"
 #include "framework/display_window.h"
 #include "framework/framework.h"
-#include "framework/progress.h"
+#include "framework/input_handlers.h"
 #include "framework/render.h"
+#include "framework/shader_setup.h"
 #include "framework/step_loading.h"
+#include "framework/transfer_points.h"
+#include "framework/transfer_texture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <new>
 
+#include "base/bounded_format.h"
 #include "dataset/dataset.h"
-#include "framework/bounded_format.h"
 #include "streamlines/streamline_store.h"
 
 Framework framework;

@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/point3.h"
+#include "base/point3.h"
+#include "colormap/control_point.h"
 
 struct Dataset;
 struct StreamlineStore;
 struct ShaderProgram;
-
-// One transfer-function control point: colour and alpha 0..255, position 0..100 (percent).
-struct ControlPoint {
-  int red = 0;
-  int green = 0;
-  int blue = 0;
-  int alpha = 0;
-  int position = 0;
-};
 
 // An entry of the control panel's dataset list.
 struct DatasetEntry {
@@ -35,7 +27,6 @@ public:
 };
 
 constexpr int kPathBufferSize = 255;
-constexpr int kTransferEntries = 100;
 
 // The one process-wide state object. The panel writes the settings, the display reads them at
 // the next frame or recomputation. Fields keep the names the whole system uses.

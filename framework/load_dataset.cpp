@@ -12,9 +12,9 @@
 #include "dataset/dataset_writer.h"
 #include "dataset/loader.h"
 #include "dataset/step_reader.h"
-#include "framework/bounded_format.h"
+#include "base/bounded_format.h"
 #include "framework/framework.h"
-#include "framework/progress.h"
+#include "base/progress.h"
 
 namespace {
 

@@ -5,21 +5,21 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/bounded_format.h"
 #include "colormap/shader_program.h"
-#include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
 #include "dataset/domain_box.h"
 #include "framework/arrow_plot.h"
-#include "framework/bounded_format.h"
 #include "framework/camera.h"
 #include "framework/framework.h"
 #include "framework/overlays.h"
 #include "framework/render.h"
 #include "framework/step_loading.h"
+#include "framework/streamline_draw.h"
 #include "framework/timer.h"
 #include "framework/transfer_bars.h"
+#include "framework/transfer_texture.h"
 #include "framework/world_layout.h"
-#include "streamlines/streamline_draw.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 int runBatch(const CommandLine& commandLine);
 
 // No window: load, compute the streamlines of every time step, write a VTK file
-// (streamlines/export_run.cpp).
+// (framework/export_run.cpp).
 int runExport(const CommandLine& commandLine);
 
 // No window: load, compute the streamlines of every time step, write the dataset and the lines
@@ -24,7 +24,7 @@ int runImport(const CommandLine& commandLine);
 
 // Loads dat/NAME below the working directory into the Framework for a run without a window.
 // False, with one line on standard error, when the name is too long, the directory is missing
-// or no time step could be read (streamlines/export_run.cpp).
+// or no time step could be read (framework/export_run.cpp).
 bool loadNamedDataset(const std::string& name);
 
 // The interactive control panel (panel/tarnix_app_ui.cpp).

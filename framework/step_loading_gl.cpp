@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "colormap/background_texture.h"
 #include "dataset/dataset.h"
 #include "dataset/step_reader.h"
+#include "framework/background_texture.h"
 #include "framework/framework.h"
 #include "framework/load_dataset.h"
 #include "framework/step_loading.h"
 #include "framework/step_work.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/streamline_computation.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/point3.h"
 #include "colormap/range_mode.h"
 #include "dataset/vertex_locator.h"
-#include "framework/point3.h"
 #include "framework/worker_pool.h"
 #include "streamlines/compute_streamlines.h"
 #include "streamlines/streamline_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/point3.h"
+#include "base/point3.h"
 
 // Where a data point (x, y) is drawn: on the world plane Y = 0, around the domain centre
 // (cx, cy). The camera looks straight down with world +Z up on the screen and world +X to the

@@ -6,19 +6,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/log_sink.h"
 #include "colormap/arrow_bitmap.h"
-#include "framework/framework.h"
 #include "fuzz/scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = makeScratch(false);
   if (!writeScratch(path, data, size))
     return 0;
-  LogView* none = nullptr;
-  framework.controlPanel = none;
-  framework.logText.clear();
+  CollectedLog log;
   int width = 0, height = 0;
-  auto image = readArrowBitmap(framework, width, height, path.c_str());
+  auto image = readArrowBitmap(log, width, height, path.c_str());
   if (image) {
     // Touch the last pixel of an accepted image: it must lie inside the allocation.
     volatile unsigned char last = image[4 * static_cast<std::size_t>(width) * height - 1];

@@ -6,10 +6,10 @@
 
 #include "colormap/colormap_presets.h"
 #include "colormap/transfer_file.h"
-#include "colormap/transfer_function.h"
 #include "dataset/dataset.h"
 #include "framework/display_window.h"
 #include "framework/framework.h"
+#include "framework/transfer_texture.h"
 #include "panel/tarnix_dlg_ui.h"
 
 // Handlers of the "Colours" group: range of the colour bar, colour maps, saved transfer functions.

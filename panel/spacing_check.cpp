@@ -2,7 +2,7 @@
 
 #include "dataset/dataset.h"
 #include "framework/framework.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/streamline_computation.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
 

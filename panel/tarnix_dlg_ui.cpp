@@ -23,10 +23,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "colormap/interaction.h"
+#include "base/progress.h"
 #include "framework/arrow_plot.h"
 #include "framework/display_window.h"
-#include "framework/progress.h"
+#include "framework/interaction.h"
 #include "framework/step_loading.h"
 #include "panel/dataset_list.h"
 #include "panel/dataset_load.h"

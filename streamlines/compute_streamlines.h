@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/point3.h"
 #include "dataset/domain_box.h"
-#include "framework/point3.h"
 #include "streamlines/evenly_spaced.h"
 
 struct Dataset;
 struct StreamlineSet;
 struct StreamlineStore;
-class Framework;
 class VertexLocator;
 
 // The largest seed grid the Euler and Runge-Kutta methods use (seeds per axis); larger values
@@ -34,7 +33,7 @@ constexpr int kBytesPerTracedPoint = 16;
 // points came to 0.75 to 0.93 times area / (dsep * step) (bench/streamlines_bench, Spacing/*).
 constexpr double kSpacedPointsFactor = 1.25;
 
-// What computeStreamlinesFor needs besides the dataset: the Framework's settings.
+// What a computation of the streamlines of a dataset needs besides the dataset.
 struct StreamlineSettings {
   int timeStepCount = 0;                          // time steps to compute, from the first; limited to the steps stored
   int seedGridSize = 5;                           // seeds per axis of the Euler and Runge-Kutta seed grid
@@ -95,21 +94,3 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
 // steps without flow, steps ended at the failure limit, steps stopped at their share of the
 // budget. None when every placement completed.
 std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes);
-
-// Builds `store` afresh: for every time step t (entry t of each list belongs to step t + 1) the
-// sets of computeStepStreamlines, computed on `threads` worker threads (the result is the same for
-// any number); the calling thread waits for all of them. `seeds` receives the seed grid. Each
-// message is one line for the log: a refused spacing, a lowered seed grid, a field without flow,
-// a placement stopped at a limit. Reports progress after every finished step. Reads nothing but
-// its arguments.
-StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads = 1);
-
-// The settings computeStreamlines passes on, from the Framework's fields.
-StreamlineSettings streamlineSettingsOf(const Framework& fw);
-
-// Rebuilds framework.streamlines for every time step of the loaded dataset with all three
-// methods on every core, waiting for all of them, from framework.dataset, timeStepCount,
-// seedGridSize, dtest, dsep and lineSteps; fills framework.seedPoints and logs the messages above.
-// Without a dataset, or with no time step to compute, the store is left as it is (NoDataset).
-StreamlineStatus computeStreamlines();

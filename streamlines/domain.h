@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/point3.h"
 #include "dataset/domain_box.h"
 #include "dataset/vertex_locator.h"
-#include "framework/point3.h"
 
 struct Channel;
 struct Dataset;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/point3.h"
+#include "base/point3.h"
 #include "streamlines/domain.h"
 #include "streamlines/streamline_store.h"
 

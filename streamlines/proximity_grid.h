@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/point3.h"
+#include "base/point3.h"
 #include "streamlines/domain.h"
 #include "streamlines/streamline_store.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/point3.h"
+#include "base/point3.h"
 #include "streamlines/domain.h"
 
 // One traced line.

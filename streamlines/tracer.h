@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/point3.h"
+#include "base/point3.h"
 #include "streamlines/streamline_store.h"
 
 class PointBins;

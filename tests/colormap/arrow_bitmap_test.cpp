@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/framework.h"
+#include "base/log_sink.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -59,15 +59,18 @@ std::vector<int> rgba(const unsigned char* image, int pixel) {
   return {image[4 * pixel], image[4 * pixel + 1], image[4 * pixel + 2], image[4 * pixel + 3]};
 }
 
-class ArrowBitmapTest : public FrameworkTest {
+class ArrowBitmapTest : public ::testing::Test {
 protected:
   TempDir dir;
   std::string path = dir.file("arrow.bmp");
   int width = -7;
   int height = -9;
+  CollectedLog log;
 
-  std::unique_ptr<unsigned char[]> read() { return readArrowBitmap(framework, width, height, path.c_str()); }
-  bool logged() const { return framework.logText.find(kArrowBitmapReadError) != std::string::npos; }
+  std::unique_ptr<unsigned char[]> read() { return readArrowBitmap(log, width, height, path.c_str()); }
+  // The reader's one line, and nothing else, went to the log.
+  bool logged() const { return log.lines == std::vector<std::string>{kArrowBitmapReadError}; }
+  bool silent() const { return log.lines.empty(); }
 };
 
 TEST_F(ArrowBitmapTest, ColourKeyAndItsNearNeighbours) {
@@ -100,7 +103,7 @@ TEST_F(ArrowBitmapTest, ColourKeyAndItsNearNeighbours) {
     SCOPED_TRACE(cases[k].name);
     EXPECT_EQ(rgba(image.get(), k), cases[k].out);
   }
-  EXPECT_FALSE(logged());
+  EXPECT_TRUE(silent());
 }
 
 TEST_F(ArrowBitmapTest, RowsKeepTheFileOrderWithoutPadding) {
@@ -144,7 +147,7 @@ TEST_F(ArrowBitmapTest, ShortFilesFillWhatTheyHoldAndLeaveTheRestTransparent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    framework.logText.clear();
+    log.lines.clear();
     std::vector<Rgb> pixels(static_cast<std::size_t>(c.pixelsInFile), Rgb{9, 8, 7});
     writeBytes(path, bitmapBytes(c.width, c.height, pixels, c.extraBytes));
     auto image = read();
@@ -163,7 +166,7 @@ TEST_F(ArrowBitmapTest, ShortFilesFillWhatTheyHoldAndLeaveTheRestTransparent) {
     const int held = c.pixelsInFile < total ? c.pixelsInFile : total;
     EXPECT_EQ(opaque, held);
     EXPECT_EQ(zero, total - held);
-    EXPECT_FALSE(logged());
+    EXPECT_TRUE(silent());
   }
 }
 
@@ -191,7 +194,7 @@ TEST_F(ArrowBitmapTest, UnusableFilesGiveNoImageAndTheMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    framework.logText.clear();
+    log.lines.clear();
     writeBytes(path, c.bytes);
     width = -7;
     height = -9;
@@ -208,7 +211,7 @@ TEST_F(ArrowBitmapTest, ANamedPipeOrADirectoryIsNotReadButRefused) {
   EXPECT_EQ(read(), nullptr);
   EXPECT_TRUE(logged());
   ::alarm(0);
-  framework.logText.clear();
+  log.lines.clear();
   ASSERT_EQ(std::remove(path.c_str()), 0);
   ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
   EXPECT_EQ(read(), nullptr);
@@ -217,22 +220,22 @@ TEST_F(ArrowBitmapTest, ANamedPipeOrADirectoryIsNotReadButRefused) {
 
 TEST_F(ArrowBitmapTest, ReadsArrowBmpOfTheWorkingDirectoryAndLogsWhenItIsMissing) {
   ScopedWorkingDirectory cwd(dir.path());
-  EXPECT_EQ(readArrowBitmap(framework, width, height), nullptr);
+  EXPECT_EQ(readArrowBitmap(log, width, height), nullptr);
   EXPECT_EQ(width, -7);
   EXPECT_EQ(height, -9);
-  EXPECT_EQ(framework.logText.rfind(kArrowBitmapReadError, 0), 0u) << "the newest message comes first";
+  EXPECT_TRUE(logged());
 
   writeBytes("arrow.bmp", bitmapBytes(1, 1, {{1, 2, 3}}));
-  framework.logText.clear();
-  auto image = readArrowBitmap(framework, width, height);
+  log.lines.clear();
+  auto image = readArrowBitmap(log, width, height);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(rgba(image.get(), 0), (std::vector<int>{1, 2, 3, 255}));
-  EXPECT_FALSE(logged());
+  EXPECT_TRUE(silent());
 }
 
 TEST_F(ArrowBitmapTest, TheCommittedGlyphIsReadableAndKeyed) {
   std::string source = std::string(TARNIX_SOURCE_DIR) + "/arrow.bmp";
-  auto image = readArrowBitmap(framework, width, height, source.c_str());
+  auto image = readArrowBitmap(log, width, height, source.c_str());
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(width, 64);
   EXPECT_EQ(height, 64);

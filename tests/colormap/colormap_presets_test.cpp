@@ -7,6 +7,8 @@
 
 #include "colormap/colormap_presets.h"
 #include "colormap/transfer_function.h"
+#include "framework/framework.h"
+#include "framework/transfer_points.h"
 #include "tests/support/fixture.h"
 
 namespace {

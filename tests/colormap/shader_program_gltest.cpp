@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "framework/shader_setup.h"
 #include "tests/framework/display_fixture.h"
 
 namespace {

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "colormap/arrow_bitmap.h"
-#include "colormap/arrow_texture.h"
 #include "colormap/shader_program.h"
 #include "dataset/dataset_writer.h"
 #include "framework/arrow_plot.h"
+#include "framework/arrow_texture.h"
 #include "framework/display_setup.h"
 #include "framework/display_window.h"
 #include "framework/framework.h"
 #include "framework/render.h"
-#include "framework/world_layout.h"
 #include "framework/step_loading.h"
+#include "framework/world_layout.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/bounded_format.h"
+#include "base/bounded_format.h"
 #include "framework/framework.h"
 #include "tests/support/fixture.h"
 

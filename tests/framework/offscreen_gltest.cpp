@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "colormap/screenshot.h"
 #include "framework/offscreen.h"
+#include "framework/screenshot.h"
 #include "tests/framework/display_fixture.h"
 
 namespace {

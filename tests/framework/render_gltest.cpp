@@ -5,9 +5,9 @@
 #include <regex>
 #include <string>
 
-#include "colormap/transfer_texture.h"
 #include "dataset/dataset.h"
 #include "framework/camera.h"
+#include "framework/transfer_texture.h"
 #include "tests/framework/display_fixture.h"
 
 namespace {

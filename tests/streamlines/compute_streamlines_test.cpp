@@ -4,14 +4,15 @@
 
 #include <filesystem>
 
+#include "base/progress.h"
 #include "dataset/loader.h"
 #include "framework/framework.h"
-#include "framework/progress.h"
+#include "framework/streamline_computation.h"
 #include "streamlines/compute_streamlines.h"
 #include "streamlines/domain.h"
 #include "streamlines/streamline_store.h"
-#include "tests/support/memory_dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/memory_dataset.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/point3.h"
+#include "base/point3.h"
 
 struct VtkPolylines {
   std::string title;

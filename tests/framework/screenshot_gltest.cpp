@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "colormap/screenshot.h"
+#include "framework/screenshot.h"
 #include "tests/framework/display_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "colormap/interaction.h"
 #include "framework/camera.h"
+#include "framework/interaction.h"
 
 #include <gtest/gtest.h>
 

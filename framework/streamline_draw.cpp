@@ -1,4 +1,4 @@
-#include "streamlines/streamline_draw.h"
+#include "framework/streamline_draw.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,4 @@
-#include "framework/progress.h"
+#include "base/progress.h"
 
 namespace {
 ProgressSink currentSink = nullptr;

@@ -5,7 +5,7 @@
 
 // What the display window's mouse and keyboard do to the Framework, without GL or GLUT: each
 // function takes one event and the state, changes the state, and tells its GLUT adapter
-// (colormap/input_gl.cpp) what else to do. Point lists are kept sorted here already; the adapter
+// (framework/input_gl.cpp) what else to do. Point lists are kept sorted here already; the adapter
 // rebuilds the transfer-function textures of the lists that changed.
 
 // GLUT's values for the events that matter.

@@ -1,15 +1,17 @@
-#include "colormap/arrow_texture.h"
+#include "framework/arrow_texture.h"
 
 #include <GL/glew.h>
 
 #include "colormap/arrow_bitmap.h"
 #include "colormap/shader_program.h"
 #include "framework/framework.h"
+#include "framework/framework_log.h"
 
 unsigned int loadArrowTexture() {
   int width = 0;
   int height = 0;
-  std::unique_ptr<unsigned char[]> image = readArrowBitmap(framework, width, height);
+  FrameworkLog sink(framework);
+  std::unique_ptr<unsigned char[]> image = readArrowBitmap(sink, width, height);
   // Without a glyph the texture name stays 0 and the arrow plot draws plain points instead; the
   // reader has logged why.
   if (!image)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Mouse and keyboard of the display window (colormap/input_gl.cpp); GLUT's callbacks forward here.
+// Mouse and keyboard of the display window (framework/input_gl.cpp); GLUT's callbacks forward here.
 void onMouse(int button, int state, int x, int y);
 void onMotion(int x, int y);
 void onPassiveMotion(int x, int y);

@@ -1,5 +1,5 @@
 #pragma once
 
 // Loads "arrow.bmp" from the working directory into a 2-D RGBA texture and returns its name
-// (colormap/arrow_texture.cpp).
+// (framework/arrow_texture.cpp).
 unsigned int loadArrowTexture();

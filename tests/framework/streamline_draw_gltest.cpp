@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "framework/streamline_draw.h"
 #include "streamlines/line_style.h"
-#include "streamlines/streamline_draw.h"
 #include "streamlines/streamline_store.h"
 #include "tests/support/fixture.h"
 

@@ -6,9 +6,9 @@
 #include <iostream>
 #include <vector>
 
-#include "colormap/screenshot.h"
 #include "framework/framework.h"
 #include "framework/render.h"
+#include "framework/screenshot.h"
 
 namespace {
 

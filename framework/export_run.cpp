@@ -7,7 +7,7 @@
 #include "dataset/loader.h"
 #include "framework/framework.h"
 #include "framework/run_modes.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/streamline_computation.h"
 #include "streamlines/streamline_store.h"
 #include "streamlines/vtk_export.h"
 

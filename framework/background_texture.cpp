@@ -4,9 +4,9 @@
 #include <string>
 
 #include "colormap/background.h"
-#include "colormap/background_texture.h"
 #include "colormap/shader_program.h"
 #include "dataset/dataset.h"
+#include "framework/background_texture.h"
 #include "framework/framework.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "dataset/loader.h"
 #include "framework/field_table.h"
 #include "framework/framework.h"
-#include "streamlines/compute_streamlines.h"
+#include "framework/streamline_computation.h"
 #include "streamlines/streamline_store.h"
 #include "tests/streamlines/vtk_reader.h"
 #include "tests/support/fixture.h"

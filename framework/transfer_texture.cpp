@@ -2,7 +2,8 @@
 #include <GL/freeglut.h>
 
 #include "colormap/shader_program.h"
-#include "colormap/transfer_texture.h"
+#include "framework/framework.h"
+#include "framework/transfer_texture.h"
 
 namespace {
 

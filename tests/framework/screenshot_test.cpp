@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "colormap/screenshot.h"
+#include "framework/screenshot.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "colormap/screenshot.h"
+#include "framework/screenshot.h"
 
 #include <unistd.h>
 

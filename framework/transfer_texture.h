@@ -14,3 +14,8 @@ void buildAlphaTexture();
 // A 1-D texture of full opacity that the frame binds on unit 3 while the alpha bar holds no point,
 // so that the background shows the colour map at full strength. Created on the first call.
 unsigned int opaqueAlphaTexture();
+
+// Sort framework.colorPoints / alphaPoints, then rebuild the table and its texture
+// (buildColorTexture / buildAlphaTexture; need the display window).
+void sortColorPoints();
+void sortAlphaPoints();

@@ -1,13 +1,13 @@
-#include "colormap/input_handlers.h"
+#include "framework/input_handlers.h"
 
 #include <GL/freeglut.h>
 
-#include "colormap/interaction.h"
-#include "colormap/screenshot.h"
-#include "colormap/transfer_function.h"
+#include "framework/interaction.h"
+#include "framework/screenshot.h"
+#include "framework/transfer_texture.h"
 
 // The GLUT side of the display window's input: the effects on the Framework are worked out in
-// colormap/interaction.cpp; here the transfer-function textures are rebuilt, screenshots taken
+// framework/interaction.cpp; here the transfer-function textures are rebuilt, screenshots taken
 // and a redraw requested.
 
 namespace {

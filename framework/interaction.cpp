@@ -1,4 +1,4 @@
-#include "colormap/interaction.h"
+#include "framework/interaction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/point3.h"
+#include "streamlines/compute_streamlines.h"
+
+class Framework;
+
+// Builds `store` afresh: for every time step t (entry t of each list belongs to step t + 1) the
+// sets of computeStepStreamlines, computed on `threads` worker threads (the result is the same for
+// any number); the calling thread waits for all of them. `seeds` receives the seed grid. Each
+// message is one line for the log: a refused spacing, a lowered seed grid, a field without flow,
+// a placement stopped at a limit. Reports progress after every finished step. Reads nothing but
+// its arguments.
+StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads = 1);
+
+// The settings computeStreamlines passes on, from the Framework's fields.
+StreamlineSettings streamlineSettingsOf(const Framework& fw);
+
+// Rebuilds framework.streamlines for every time step of the loaded dataset with all three
+// methods on every core, waiting for all of them, from framework.dataset, timeStepCount,
+// seedGridSize, dtest, dsep and lineSteps; fills framework.seedPoints and logs the messages above.
+// Without a dataset, or with no time step to compute, the store is left as it is (NoDataset).
+StreamlineStatus computeStreamlines();
