@@ -2,9 +2,10 @@
 // upload, and the frame time at 800 x 600 on the vortex demo next to a bare frame (clear and swap
 // only) measured in the same run.
 //
-// Run from a directory that holds dat/vortex, shaders/ and arrow.bmp (the repository root after
-// scripts/run or tools/make_demo_data), for example:
-//   scripts/with_display build/bench/display_glbench
+// Run from a directory that holds dat/vortex, dat/doublegyre, shaders/ and arrow.bmp (the
+// repository root after scripts/run or tools/make_demo_data), and dat/large for the large load
+// (tools/make_demo_data --large dat), for example:
+//   scripts/with_display build/bench/display_glbench --benchmark_filter=LoadToFirstFrame
 // Results go to standard error; the program's own console trace is discarded.
 
 #include <GL/glew.h>
@@ -138,27 +139,41 @@ void BM_FrameRatio(benchmark::State& state) {
 BENCHMARK(BM_FrameRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Wall time from a press of Load to the first frame that shows time step 1, on dat/doublegyre
-// (the dataset is read from its files in every iteration). Mode 0 does what a load did before
-// the work went to the worker threads: every step's backgrounds and lines on one thread, every
-// search by the walk, then the frame. Mode 1 is the load as it is: the workers (every core)
-// compute the steps, the current one first, and the frame follows as soon as step 1 is there.
+// (100 x 100, 100 steps) and dat/large (1000 x 1000, 50 steps, about 1 GB of step files; written
+// by `make_demo_data --large dat`, and skipped with an error when it is missing). The dataset
+// is read from its files in every iteration (from the page cache after the first). Modes:
+//   0  every step's backgrounds and lines on one thread, every search by the walk, then the frame
+//      (the load before the work went to worker threads; doublegyre only, it takes minutes on large)
+//   1  every step file read before the load returns, then the workers (every core) compute the
+//      steps, the current one first, and the frame follows as soon as step 1 is there
+//   2  the load as the panel's Load does it: only step 1 is read before the load returns, a
+//      reader thread reads the others while the workers compute each step as it comes in
 void BM_LoadToFirstFrame(benchmark::State& state) {
   if (!display())
     return state.SkipWithError(setUpError.c_str());
+  static const char* const names[] = {"doublegyre", "large"};
+  const std::string name = names[state.range(0)];
+  const std::string path = "dat/" + name + "/";
+  const int mode = static_cast<int>(state.range(1));
+  state.SetLabel(name);
   useLayers(1);
   framework.textureWidth = 250;
   framework.textureHeight = 250;
-  const bool workers = state.range(0) == 1;
   for (auto _ : state) {
-    // The workers of the set-up's load read the dataset about to be replaced: they stop first,
-    // as the panel's Load stops them.
+    // The workers and the reader of the previous load use the dataset about to be replaced: they
+    // stop first, as the panel's Load stops them, and it goes before the clock runs.
     state.PauseTiming();
     cancelStepWork();
+    framework.dataset.reset();
     state.ResumeTiming();
-    if (!framework.loadDataset("dat/doublegyre/") || framework.dataset == nullptr)
-      return state.SkipWithError("no dat/doublegyre (run tools/make_demo_data dat)");
+    if (!framework.loadDataset(path.c_str(), mode == 2) || framework.dataset == nullptr ||
+        framework.dataset->stepCount < 1) {
+      const std::string error =
+          "no " + path + " (run tools/make_demo_data" + (name == "large" ? " --large" : "") + " dat)";
+      return state.SkipWithError(error.c_str());
+    }
     framework.currentTimeStep = 1;
-    if (workers) {
+    if (mode >= 1) {
       recompute();
       waitForTimeStep(1);
     } else {
@@ -189,7 +204,43 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadToFirstFrame)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// Wall time of a Cancel (cancelStepWork: the reader and the workers stopped and joined) right
+// after the first frame of a load of dat/large, while the other steps are still being read and
+// computed. The goal is a tenth of a second.
+void BM_CancelWhileReading(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  useLayers(1);
+  int stillReading = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cancelStepWork();
+    framework.dataset.reset();
+    if (!framework.loadDataset("dat/large/", true) || framework.dataset == nullptr || framework.dataset->stepCount < 1)
+      return state.SkipWithError("no dat/large (run tools/make_demo_data --large dat)");
+    framework.currentTimeStep = 1;
+    recompute();
+    waitForTimeStep(1);
+    render();
+    glFinish();
+    stillReading += framework.dataset->reading() ? 1 : 0;
+    state.ResumeTiming();
+    cancelStepWork();
+  }
+  // Iterations in which the reading was still going on when the cancel came.
+  state.counters["reading"] = stillReading;
+}
+BENCHMARK(BM_CancelWhileReading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Frame time of the evenly spaced lines of dat/doublegyre at dsep 0.3 in the default style
 // ("texture generation", 102) and in "tapering" (103), background and arrows included.

@@ -9,7 +9,8 @@
 // The loader runs as the panel runs it: its std::cout trace goes into "ok.txt" and the
 // process's standard output (the "Channels:" lines) into a file, the log into a panel that shows
 // nothing. Throughput counts the time-step bytes only (100 x 256 x 256 x 5 floats); the loader
-// reads the grid file again for every step, the plain read reads it once.
+// and the plain read both read the grid file once. The load reads every step before it returns,
+// as batch mode does.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

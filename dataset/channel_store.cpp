@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <limits>
 
 #include "dataset/dataset.h"
+#include "dataset/step_reader.h"
 
 namespace {
 
@@ -78,7 +80,94 @@ void extendRange(const float* values, int count, float& minimum, float& maximum)
   maximum = newMaximum;
 }
 
+// Copies each component c of interleaved records into values[c] and widens [minimum[c],
+// maximum[c]] by them. The source is taken in blocks small enough to stay in the first-level
+// cache, each block copied out component by component: the source is fetched from memory once
+// instead of once per component, and the range is taken over the block just written.
+void splitRecords(const float* source, int stride, int count, float* const* values, float* minimum, float* maximum) {
+  constexpr int kBlock = 1024;
+  for (int start = 0; start < count; start += kBlock) {
+    const int length = count - start < kBlock ? count - start : kBlock;
+    for (int c = 0; c < stride; ++c) {
+      float* out = values[c] + start;
+      const float* in = source + static_cast<std::int64_t>(start) * stride + c;
+      for (int k = 0; k < length; ++k, in += stride)
+        out[k] = *in;
+      extendRange(out, length, minimum[c], maximum[c]);
+    }
+  }
+}
+
+void writeChannelTrace(std::ostream& trace, int slot, const Channel& channel) {
+  trace << "Creating channel at " << slot << " ... "
+        << "ok" << '\n';
+  trace << "Maximum value in channel: " << channel.maximum << '\n';
+  trace << "Minimum value in channel: " << channel.minimum << '\n';
+}
+
+// values[k] = |(vx, vy, vz)| at vertex k, and its range.
+void fillMagnitude(Channel& magnitude, const Channel* vx, const Channel* vy, const Channel* vz) {
+  const int count = magnitude.grid->vertexCount();
+  float* values = magnitude.values.get();
+  const float* xs = vx != nullptr ? vx->values.get() : nullptr;
+  const float* ys = vy != nullptr ? vy->values.get() : nullptr;
+  const float* zs = vz != nullptr ? vz->values.get() : nullptr;
+  for (int k = 0; k < count; ++k) {
+    // A missing component counts as zero; the sum is rounded to float before the root, and each
+    // square before the sum (no fused multiply-add: the core is built with -ffp-contract=off).
+    const float x = xs != nullptr ? xs[k] : 0.0f;
+    const float y = ys != nullptr ? ys[k] : 0.0f;
+    const float x2 = x * x;
+    const float y2 = y * y;
+    float sum = x2 + y2;
+    if (zs != nullptr) {
+      const float z = zs[k];
+      const float z2 = z * z;
+      sum = sum + z2;
+    }
+    values[k] = std::sqrt(sum);
+  }
+  extendRange(values, count, magnitude.minimum, magnitude.maximum);
+}
+
+// A channel holding the velocity magnitude of vx, vy and vz (vy and vz may be null).
+std::unique_ptr<Channel> makeMagnitudeChannel(const Grid& grid, const Channel* vx, const Channel* vy,
+                                              const Channel* vz) {
+  auto magnitude = std::make_unique<Channel>(grid, false);
+  fillMagnitude(*magnitude, vx, vy, vz);
+  return magnitude;
+}
+
 } // namespace
+
+int makeStepChannels(const Grid& grid, const float* source, int stride, std::unique_ptr<Channel>* channels,
+                     std::ostream& trace) {
+  if (stride <= 0 || stride >= kChannelSlots)
+    return 0;
+  float* values[kChannelSlots];
+  float minimum[kChannelSlots];
+  float maximum[kChannelSlots];
+  for (int c = 0; c < stride; ++c) {
+    channels[c] = std::make_unique<Channel>(grid, false);
+    values[c] = channels[c]->values.get();
+    minimum[c] = channels[c]->minimum;
+    maximum[c] = channels[c]->maximum;
+  }
+  splitRecords(source, stride, grid.vertexCount(), values, minimum, maximum);
+  for (int c = 0; c < stride; ++c) {
+    channels[c]->minimum = minimum[c];
+    channels[c]->maximum = maximum[c];
+    writeChannelTrace(trace, c, *channels[c]);
+  }
+  channels[stride] = makeMagnitudeChannel(grid, channels[0].get(), stride > 1 ? channels[1].get() : nullptr,
+                                          stride > 2 ? channels[2].get() : nullptr);
+  // The trace of a step stored through the slots: the magnitude's slot, then one "ok" per
+  // channel moved into its series.
+  trace << "Creating channel at " << stride << " ... ok\n";
+  for (int c = 0; c <= stride; ++c)
+    trace << "ok\n";
+  return stride + 1;
+}
 
 Channel::Channel(const Grid& grid) : Channel(grid, true) {}
 
@@ -97,6 +186,8 @@ Dataset::Dataset() {
 }
 
 Dataset::~Dataset() {
+  // The reader writes into the series: it stops before anything of them goes.
+  reader.reset();
   for (int slot = 0; slot < kChannelSlots; ++slot) {
     if (!slotFree[slot])
       deleteChannel(slot);
@@ -169,30 +260,13 @@ bool Dataset::createFilledChannels(const float* source, int stride) {
     minimum[c] = channel->minimum;
     maximum[c] = channel->maximum;
   }
-  // The interleaved source is taken in blocks small enough to stay in the first-level cache,
-  // each block copied out component by component: the source is fetched from memory once
-  // instead of once per component, and the range is taken over the block just written.
-  constexpr int kBlock = 1024;
-  const int count = grid.vertexCount();
-  for (int start = 0; start < count; start += kBlock) {
-    const int length = count - start < kBlock ? count - start : kBlock;
-    for (int c = 0; c < stride; ++c) {
-      float* out = values[c] + start;
-      const float* in = source + static_cast<std::int64_t>(start) * stride + c;
-      for (int k = 0; k < length; ++k, in += stride)
-        out[k] = *in;
-      extendRange(out, length, minimum[c], maximum[c]);
-    }
-  }
+  splitRecords(source, stride, grid.vertexCount(), values, minimum, maximum);
   for (int c = 0; c < stride; ++c) {
     Channel& channel = *current[slots[c]];
     channel.minimum = minimum[c];
     channel.maximum = maximum[c];
     // Plain line ends: storeTimeStep flushes the whole time step's trace at once.
-    std::cout << "Creating channel at " << slots[c] << " ... "
-              << "ok" << '\n';
-    std::cout << "Maximum value in channel: " << channel.maximum << '\n';
-    std::cout << "Minimum value in channel: " << channel.minimum << '\n';
+    writeChannelTrace(std::cout, slots[c], channel);
   }
   return true;
 }
@@ -205,28 +279,7 @@ int Dataset::addMagnitudeChannel() {
   if (slot < 0)
     return -1;
   ++channelCount;
-  Channel& magnitude = *current[slot];
-  const int count = grid.vertexCount();
-  float* values = magnitude.values.get();
-  const float* xs = vx != nullptr ? vx->values.get() : nullptr;
-  const float* ys = vy != nullptr ? vy->values.get() : nullptr;
-  const float* zs = vz != nullptr ? vz->values.get() : nullptr;
-  for (int k = 0; k < count; ++k) {
-    // A missing component counts as zero; the sum is rounded to float before the root, and each
-    // square before the sum (no fused multiply-add: the core is built with -ffp-contract=off).
-    const float x = xs != nullptr ? xs[k] : 0.0f;
-    const float y = ys != nullptr ? ys[k] : 0.0f;
-    const float x2 = x * x;
-    const float y2 = y * y;
-    float sum = x2 + y2;
-    if (zs != nullptr) {
-      const float z = zs[k];
-      const float z2 = z * z;
-      sum = sum + z2;
-    }
-    values[k] = std::sqrt(sum);
-  }
-  extendRange(values, count, magnitude.minimum, magnitude.maximum);
+  fillMagnitude(*current[slot], vx, vy, vz);
   return slot;
 }
 
@@ -256,10 +309,14 @@ void Dataset::storeTimeStep(int t) {
   }
   for (int slot = 0; slot < kChannelSlots; ++slot)
     slotFree[slot] = true;
+  int read = readCount_.load();
+  while (read < kMaxTimeSteps && series[0] && series[0][read] != nullptr)
+    ++read;
+  readCount_.store(read, std::memory_order_release);
 }
 
 void Dataset::selectTimeStep(int t) {
-  if (t < 0 || t >= kMaxTimeSteps)
+  if (t < 0 || t >= kMaxTimeSteps || t >= readSteps())
     return;
   for (int c = 0; c < channelCount && c < kChannelSlots; ++c) {
     // A slot in use owns its record; replacing it would lose it.
@@ -269,10 +326,70 @@ void Dataset::selectTimeStep(int t) {
 }
 
 int Dataset::storedSteps() const {
-  if (channelCount <= 0 || !series[0])
+  if (channelCount <= 0)
     return 0;
-  int t = 0;
-  while (t < kMaxTimeSteps && series[0][t] != nullptr)
-    ++t;
-  return t;
+  return std::max(readCount_.load(std::memory_order_acquire), expectedCount_.load(std::memory_order_acquire));
+}
+
+int Dataset::readSteps() const {
+  return channelCount > 0 ? readCount_.load(std::memory_order_acquire) : 0;
+}
+
+void Dataset::prepareSeries(int count) {
+  for (int c = 0; c < count && c < kChannelSlots; ++c) {
+    if (series[c])
+      continue;
+    series[c].reset(new Channel*[kMaxTimeSteps]);
+    for (int k = 0; k < kMaxTimeSteps; ++k)
+      series[c][k] = nullptr;
+  }
+}
+
+void Dataset::storeReadStep(int t, std::unique_ptr<Channel>* channels, int count) {
+  if (t < 0 || t >= kMaxTimeSteps || count <= 0 || count > kChannelSlots)
+    return;
+  prepareSeries(count);
+  for (int c = 0; c < count; ++c) {
+    delete series[c][t];
+    series[c][t] = channels[c].release();
+  }
+  if (channelCount == 0)
+    channelCount = count;
+  std::lock_guard<std::mutex> lock(readMutex_);
+  if (t == readCount_.load())
+    readCount_.store(t + 1, std::memory_order_release);
+  readChanged_.notify_all();
+}
+
+bool Dataset::reading() const {
+  std::lock_guard<std::mutex> lock(readMutex_);
+  return expectedCount_.load() > 0;
+}
+
+void Dataset::beginReading(int total) {
+  std::lock_guard<std::mutex> lock(readMutex_);
+  expectedCount_.store(total, std::memory_order_release);
+}
+
+void Dataset::endReading() {
+  std::lock_guard<std::mutex> lock(readMutex_);
+  expectedCount_.store(0, std::memory_order_release);
+  readChanged_.notify_all();
+}
+
+bool Dataset::waitForStep(int t, const std::atomic<bool>& cancel) const {
+  std::unique_lock<std::mutex> lock(readMutex_);
+  readChanged_.wait(lock, [&] { return t < readCount_.load() || expectedCount_.load() == 0 || cancel.load(); });
+  return t < readCount_.load() && !cancel.load();
+}
+
+bool Dataset::waitForReading(const std::atomic<bool>& cancel) const {
+  std::unique_lock<std::mutex> lock(readMutex_);
+  readChanged_.wait(lock, [&] { return expectedCount_.load() == 0 || cancel.load(); });
+  return !cancel.load();
+}
+
+void Dataset::wakeWaiters() const {
+  std::lock_guard<std::mutex> lock(readMutex_);
+  readChanged_.notify_all();
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <ostream>
 
 #include "dataset/grid.h"
 
@@ -23,21 +27,24 @@ struct Channel {
   Channel(const Grid& grid, bool announce);
 };
 
+class StepReader;
+
 // Everything one load produces: the grid, the channel store and the per-channel time series.
 // Channels 0..2 are the velocity, 3 and 4 the scalars shown as pressure and temperature, 5 the
 // velocity magnitude.
+//
+// The time steps may be read on a thread of their own (StepReader) while other threads compute
+// and the display shows the steps already there: the series entries of a step are written once,
+// before the step counts as read, and never change afterwards. Every other field is set before
+// the reading starts, on the thread that owns the dataset.
 struct Dataset {
   int stepCount = 0;                                 // time steps to show (header count, lowered to what was stored)
-  int loadingStep = 0;                               // index of the time step being read
   int channelCount = 0;                              // channels per time step
   std::unique_ptr<Channel*[]> series[kChannelSlots]; // series[c][t]: channel c of step t (owned)
   Grid grid;
   bool slotFree[kChannelSlots];
-  Channel* current[kChannelSlots]; // owned while the slot is in use, else borrowed from series
-  // Block read of one time-step file, kept between the steps of a load so that each step does
-  // not take (and page in) fresh memory; the loader releases it when the scan ends.
-  std::unique_ptr<float[]> stepBuffer;
-  std::int64_t stepBufferSize = 0; // floats in stepBuffer
+  Channel* current[kChannelSlots];    // owned while the slot is in use, else borrowed from series
+  std::unique_ptr<StepReader> reader; // reads the later time steps after a load that returned early
 
   Dataset();
   ~Dataset();
@@ -59,15 +66,47 @@ struct Dataset {
   // Moves the channels of slots 0 .. channelCount - 1 into entry t (below 200) of their series
   // and frees every slot; `current` keeps pointing at the stored records.
   void storeTimeStep(int t);
-  // Makes entry t of every series current, in the slots that are free.
+  // Makes entry t of every series current, in the slots that are free. A step not read yet is
+  // never selected: the current channels stay as they are.
   void selectTimeStep(int t);
 
-  // Reads time step `loadingStep` of the dataset whose base path (directory and base name) is
-  // given: the grid file "<base>.gri" again, then "<base>.<index, 5 digits>.dat", and creates its
-  // channels 0 .. N+2 in slots 0 .. N+2. False, with the reason on the error stream, when the
-  // step cannot be read; nothing of it stays in the dataset then (dataset/loader.cpp).
-  bool loadTimeStep(const char* basePath);
+  // Stores the channels of a step read in one piece as entry t of series 0 .. count - 1 (the
+  // dataset owns them from here) and counts the step as read when it is the next one. The first
+  // step stored sets channelCount. The series arrays must exist (prepareSeries) when a reader
+  // thread stores steps while others read.
+  void storeReadStep(int t, std::unique_ptr<Channel>* channels, int count);
+  // Allocates the series arrays of `count` channels, before any thread reads them.
+  void prepareSeries(int count);
 
-  // Number of time steps actually stored (series entries 0..storedSteps()-1 are filled).
+  // Steps stored or still being read: series entries 0 .. storedSteps() - 1 are filled once the
+  // reading in progress (if any) has ended without a fault.
   int storedSteps() const;
+  // Steps read completely: series entries 0 .. readSteps() - 1 may be read from any thread.
+  int readSteps() const;
+  // Whether steps are still being read into the dataset.
+  bool reading() const;
+  // A reader is about to fill steps readSteps() .. total - 1.
+  void beginReading(int total);
+  // The reading has ended (done, failed or cancelled); wakes every waiter.
+  void endReading();
+  // Waits until step t is read (true), or until the reading has ended without it or `cancel` is
+  // raised (false). Whoever raises `cancel` calls wakeWaiters afterwards.
+  bool waitForStep(int t, const std::atomic<bool>& cancel) const;
+  // Waits until the reading has ended; false when `cancel` was raised first.
+  bool waitForReading(const std::atomic<bool>& cancel) const;
+  void wakeWaiters() const;
+
+private:
+  std::atomic<int> readCount_{0};     // series entries 0 .. readCount_ - 1 are complete
+  std::atomic<int> expectedCount_{0}; // steps the reading in progress will have read; 0 when none
+  mutable std::mutex readMutex_;
+  mutable std::condition_variable readChanged_;
 };
+
+// The channels of one time step from its interleaved records (`stride` floats per vertex, below
+// kChannelSlots): one per component, then the velocity magnitude of components 0..2, into
+// channels[0 .. stride]; writes the trace that creating, filling and storing them in slots
+// 0 .. stride writes, and returns their number (0 for a stride out of range). The dataset's slots
+// are not touched, so this may run beside the thread that shows the dataset.
+int makeStepChannels(const Grid& grid, const float* source, int stride, std::unique_ptr<Channel>* channels,
+                     std::ostream& trace);

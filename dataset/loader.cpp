@@ -2,16 +2,18 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "base/bounded_format.h"
-#include "base/progress.h"
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/file_length.h"
@@ -22,24 +24,120 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "time-step files hold l
 
 namespace {
 
-// The scan only asks whether the next numbered file is there to be read.
-bool fileOpens(const std::string& name) {
-  return isReadableRegularFile(name.c_str());
-}
+// Floats read from a time-step file between two looks at the cancel flag: 4 MB.
+constexpr std::int64_t kReadChunk = std::int64_t{1} << 20;
+// The index at which the reading logs "Lkj", as it always has.
+constexpr int kLkjIndex = 47;
 
 void reportBadGrid(const std::string& gridName, const std::string& reason) {
   std::cerr << "+ Error reading grid file:" << gridName << ": " << reason << std::endl;
 }
 
+// Reads the grid file "<basePath>.gri" into data.grid and its header into `numbers`, with the
+// trace a grid read writes. False, with the reason on the error stream, when it cannot be used.
+bool readGridFile(Dataset& data, const std::string& basePath, GridHeader& numbers) {
+  const std::string gridName = basePath + ".gri";
+  std::cout << "- Loading grid file '" << gridName << "' ... " << std::endl;
+  std::FILE* gridFile = openRegularFile(gridName.c_str());
+  if (gridFile == nullptr) {
+    std::cerr << "+ Error loading grid file:" << gridName << std::endl << std::endl;
+    return false;
+  }
+  char header[kGridHeaderSize];
+  if (std::fread(header, 1, sizeof header, gridFile) != sizeof header) {
+    std::fclose(gridFile);
+    reportBadGrid(gridName, "shorter than its 40-byte header.");
+    return false;
+  }
+  if (!data.grid.readGrid(header, gridFile, gridName.c_str())) {
+    std::fclose(gridFile);
+    return false;
+  }
+  std::fclose(gridFile);
+
+  if (parseGridHeader(header, numbers) < 6) {
+    reportBadGrid(gridName, "the header lacks the channel count, the time-step count or its last number.");
+    return false;
+  }
+  // Standard output of the process itself, apart from the stream that a load redirects.
+  std::printf("Channels: %d\nTimesteps: %d\n", numbers.channelCount, numbers.stepCount);
+  std::fflush(stdout);
+  if (numbers.channelCount < 0 || numbers.channelCount > kMaxFileChannels) {
+    reportBadGrid(gridName, std::to_string(numbers.channelCount) + " scalar channels per vertex; 0 to " +
+                                std::to_string(kMaxFileChannels) + " are supported.");
+    return false;
+  }
+  return true;
+}
+
+// Length in bytes of the regular file `name`; -1 when it is missing, unreadable or of another kind.
+std::int64_t regularFileLength(const std::string& name) {
+  struct stat info;
+  if (!isReadableRegularFile(name.c_str()) || ::stat(name.c_str(), &info) != 0)
+    return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+// The block read of time-step files, kept between the steps of one run so that each step does not
+// take (and page in) fresh memory.
+struct StepBuffer {
+  std::unique_ptr<float[]> floats;
+  std::int64_t size = 0;
+};
+
+enum class StepStatus { Read, Failed, Cancelled };
+
+bool raised(const std::atomic<bool>* cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// Reads time step t into the series of `data`: the whole file in chunks into `buffer`, then its
+// channels. Nothing of the step stays in the dataset unless it is complete.
+StepStatus readTimeStep(Dataset& data, const DatasetFiles& files, int t, StepBuffer& buffer, std::ostream& trace,
+                        std::ostream& errors, const std::atomic<bool>* cancel) {
+  const std::string dataName = timeStepFileName(files.basePath, static_cast<unsigned>(t));
+  std::FILE* dataFile = openRegularFile(dataName.c_str());
+  if (dataFile == nullptr) {
+    errors << "+ Error loading dat file:" << dataName << "\n\n";
+    return StepStatus::Failed;
+  }
+  const std::int64_t count = static_cast<std::int64_t>(data.grid.vertexCount()) * files.stride;
+  bool complete = bytesLeft(dataFile) >= count * static_cast<std::int64_t>(sizeof(float));
+  if (complete && buffer.size < count) {
+    buffer.floats.reset(); // the old buffer goes first
+    buffer.size = 0;
+    buffer.floats.reset(new float[count]);
+    buffer.size = count;
+  }
+  for (std::int64_t at = 0; complete && at < count; at += kReadChunk) {
+    if (raised(cancel)) {
+      std::fclose(dataFile);
+      return StepStatus::Cancelled;
+    }
+    const std::int64_t length = count - at < kReadChunk ? count - at : kReadChunk;
+    complete = std::fread(buffer.floats.get() + at, sizeof(float), static_cast<std::size_t>(length), dataFile) ==
+               static_cast<std::size_t>(length);
+  }
+  std::fclose(dataFile);
+  if (!complete) {
+    errors << "+ Error reading dat file:" << dataName << "\n\n";
+    return StepStatus::Failed;
+  }
+  std::unique_ptr<Channel> channels[kChannelSlots];
+  const int made = makeStepChannels(data.grid, buffer.floats.get(), files.stride, channels, trace);
+  data.storeReadStep(t, channels, made);
+  return StepStatus::Read;
+}
+
 } // namespace
 
-bool formatDatasetPath(const char* name, char (&out)[kPathBufferSize]) {
+bool formatDatasetPath(const char* name, char* out, std::size_t size) {
   if (name == nullptr)
     name = "";
-  if (boundedFormat(out, "dat/%s/", name))
+  if (boundedFormat(out, size, "dat/%s/", name))
     return true;
   std::cerr << "+ Error: a dataset name of " << std::strlen(name) << " characters is too long; at most "
-            << kPathBufferSize - 1 - static_cast<int>(std::strlen("dat//")) << " fit." << std::endl;
+            << static_cast<long>(size) - 1 - static_cast<long>(std::strlen("dat//")) << " fit." << std::endl;
   return false;
 }
 
@@ -68,151 +166,97 @@ bool findGridFile(const char* directory, std::string& name) {
   return true;
 }
 
-bool Framework::loadDataset(const char* path) {
-  colorPoints.clear();
-  alphaPoints.clear();
-  seedPoints.clear();
-  dataset.reset(); // the previous dataset goes first, so two never share memory
-  dataset = std::make_unique<Dataset>();
-  Dataset& data = *dataset;
-
-  std::string directory = path != nullptr ? path : "";
-  if (!directory.empty() && directory.back() != '/')
-    directory += '/';
+bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files) {
+  files = DatasetFiles{};
+  files.directory = path != nullptr ? path : "";
+  if (!files.directory.empty() && files.directory.back() != '/')
+    files.directory += '/';
   std::string gridName;
-  const bool haveGrid = findGridFile(directory.c_str(), gridName);
-  // The base name is the grid file's name up to its first dot.
-  const std::string basePath = directory + gridName.substr(0, gridName.find('.'));
-
-  log("Loading Timefiles...");
-  int stored = 0;
-  unsigned t = 0;
-  try {
-    for (; haveGrid; ++t) {
-      if (t == 47)
-        log("Lkj");
-      if (!fileOpens(timeStepFileName(basePath, t)))
-        break;
-      if (t >= static_cast<unsigned>(kMaxTimeSteps)) {
-        char message[kPathBufferSize];
-        boundedFormat(message, "Only the first %d time steps were loaded; the dataset has more.", kMaxTimeSteps);
-        log(message);
-        break;
-      }
-      data.loadingStep = static_cast<int>(t);
-      if (!data.loadTimeStep(basePath.c_str()))
-        break;
-      data.addMagnitudeChannel();
-      data.storeTimeStep(static_cast<int>(t));
-      ++stored;
-      reportProgress("Loading time steps", stored, data.stepCount > stored ? data.stepCount : stored);
-    }
-  } catch (const std::bad_alloc&) {
-    // A dataset larger than the memory: what was read goes again at once, and the caller keeps
-    // what it showed before.
-    dataset = std::make_unique<Dataset>();
-    char message[kPathBufferSize];
-    boundedFormat(message, "+ Error: not enough memory for time step %u of %s; nothing was loaded.", t,
-                  directory.c_str());
-    std::cerr << message << std::endl;
+  if (!findGridFile(files.directory.c_str(), gridName))
     return false;
-  }
-  data.stepBuffer.reset();
-  data.stepBufferSize = 0;
-  // A header that announces no time step at all says nothing about how many there are: the
-  // files that were read are shown, and the log says why.
-  if (data.stepCount < 1 && stored > 0) {
-    char message[kPathBufferSize];
-    boundedFormat(message, "The grid header announces %d time steps; the %d found are shown.", data.stepCount, stored);
-    log(message);
-    data.stepCount = stored;
-  }
-  // The display shows stepCount time steps and expects a stored record for each of them.
-  if (data.stepCount > data.storedSteps())
-    data.stepCount = data.storedSteps();
-  if (data.stepCount < 0)
-    data.stepCount = 0;
+  // The base name is the grid file's name up to its first dot.
+  files.basePath = files.directory + gridName.substr(0, gridName.find('.'));
+  // Without a first time step there is nothing to read, and the grid is not looked at.
+  if (!isReadableRegularFile(timeStepFileName(files.basePath, 0).c_str()))
+    return false;
+  GridHeader numbers;
+  if (!readGridFile(data, files.basePath, numbers))
+    return false;
+  files.stride = numbers.channelCount + 3;
+  files.headerSteps = numbers.stepCount;
 
-  log("Creating channels...");
-  log("Loaded");
-  log("Creating velocity vector...");
-  return true;
+  const std::int64_t stepBytes =
+      static_cast<std::int64_t>(data.grid.vertexCount()) * files.stride * static_cast<std::int64_t>(sizeof(float));
+  for (int t = 0;; ++t) {
+    const std::string name = timeStepFileName(files.basePath, static_cast<unsigned>(t));
+    const std::int64_t length = regularFileLength(name);
+    if (length < 0)
+      break;
+    if (t >= kMaxTimeSteps) {
+      files.moreThanLimit = true;
+      break;
+    }
+    if (length < stepBytes) {
+      std::cerr << "+ Error reading dat file:" << name << std::endl << std::endl;
+      break;
+    }
+    files.found = t + 1;
+  }
+  data.stepCount = files.headerSteps < 1 || files.headerSteps > files.found ? files.found : files.headerSteps;
+  return files.found > 0;
 }
 
-bool Dataset::loadTimeStep(const char* basePath) {
-  // Cut an extension off the file-name part of the base path; a dot in a directory name stays.
-  std::string base = basePath != nullptr ? basePath : "";
-  const std::size_t slash = base.rfind('/');
-  const std::size_t dot = base.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    base.erase(dot);
+StepReadResult readTimeSteps(Dataset& data, const DatasetFiles& files, int first, int last, StepReadListener& out,
+                             const std::atomic<bool>* cancel) {
+  StepBuffer buffer;
+  StepReadResult result;
+  for (int t = first;; ++t) {
+    result.next = t;
+    if (t == kLkjIndex)
+      out.log("Lkj");
+    if (t >= last || t >= files.found) {
+      if (t >= files.found && files.moreThanLimit) {
+        char message[160];
+        std::snprintf(message, sizeof message, "Only the first %d time steps were loaded; the dataset has more.",
+                      kMaxTimeSteps);
+        out.log(message);
+      }
+      return result;
+    }
+    if (raised(cancel)) {
+      result.end = StepReadEnd::Cancelled;
+      return result;
+    }
+    std::ostringstream trace;
+    std::ostringstream errors;
+    StepStatus status = StepStatus::Failed;
+    try {
+      status = readTimeStep(data, files, t, buffer, trace, errors, cancel);
+    } catch (const std::bad_alloc&) {
+      // What the step took goes at once; the caller says what is kept.
+      buffer = StepBuffer{};
+      out.stepRead(t, trace.str(), "");
+      result.end = StepReadEnd::OutOfMemory;
+      return result;
+    }
+    out.stepRead(t, trace.str(), errors.str());
+    if (status != StepStatus::Read) {
+      result.end = status == StepStatus::Cancelled ? StepReadEnd::Cancelled : StepReadEnd::Failed;
+      return result;
+    }
+  }
+}
 
-  const std::string gridName = base + ".gri";
-  std::cout << "- Loading grid file '" << gridName << "' ... " << std::endl;
-  std::FILE* gridFile = openRegularFile(gridName.c_str());
-  if (gridFile == nullptr) {
-    std::cerr << "+ Error loading grid file:" << gridName << std::endl << std::endl;
-    return false;
+void logLoadEnd(const DatasetFiles& files, int stored, LogSink& log) {
+  // A header that announces no time step at all says nothing about how many there are: the
+  // files that were read are shown, and the log says why.
+  if (files.headerSteps < 1 && stored > 0) {
+    char message[160];
+    std::snprintf(message, sizeof message, "The grid header announces %d time steps; the %d found are shown.",
+                  files.headerSteps, stored);
+    log.log(message);
   }
-  char header[kGridHeaderSize];
-  if (std::fread(header, 1, sizeof header, gridFile) != sizeof header) {
-    std::fclose(gridFile);
-    reportBadGrid(gridName, "shorter than its 40-byte header.");
-    return false;
-  }
-  if (!grid.readGrid(header, gridFile, gridName.c_str())) {
-    std::fclose(gridFile);
-    return false;
-  }
-  std::fclose(gridFile);
-
-  GridHeader numbers;
-  if (parseGridHeader(header, numbers) < 6) {
-    reportBadGrid(gridName, "the header lacks the channel count, the time-step count or its last number.");
-    return false;
-  }
-  const int fileChannels = numbers.channelCount;
-  // Standard output of the process itself, apart from the stream that a load redirects.
-  std::printf("Channels: %d\nTimesteps: %d\n", fileChannels, numbers.stepCount);
-  if (fileChannels < 0 || fileChannels > kMaxFileChannels) {
-    reportBadGrid(gridName, std::to_string(fileChannels) + " scalar channels per vertex; 0 to " +
-                                std::to_string(kMaxFileChannels) + " are supported.");
-    return false;
-  }
-
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%.5u.dat", static_cast<unsigned>(loadingStep));
-  const std::string dataName = base + suffix;
-  std::FILE* dataFile = openRegularFile(dataName.c_str());
-  if (dataFile == nullptr) {
-    std::cerr << "+ Error loading dat file:" << dataName << std::endl << std::endl;
-    return false;
-  }
-  const int stride = fileChannels + 3;
-  const std::int64_t count = static_cast<std::int64_t>(grid.vertexCount()) * stride;
-  // One block read of the whole time step, once the file is known to hold it.
-  bool complete = bytesLeft(dataFile) >= count * static_cast<std::int64_t>(sizeof(float));
-  if (complete && stepBufferSize < count) {
-    stepBuffer.reset(); // the old buffer goes first; std::bad_alloc abandons the load
-    stepBufferSize = 0;
-    stepBuffer.reset(new float[count]);
-    stepBufferSize = count;
-  }
-  complete = complete && stepBufferSize >= count &&
-             std::fread(stepBuffer.get(), sizeof(float), count, dataFile) == static_cast<std::size_t>(count);
-  std::fclose(dataFile);
-  if (!complete) {
-    std::cerr << "+ Error reading dat file:" << dataName << std::endl << std::endl;
-    return false;
-  }
-
-  // Channel c lands in slot c: every slot is free between time steps.
-  if (!createFilledChannels(stepBuffer.get(), stride)) {
-    // Only when a caller left slots in use; nothing of this step is created then.
-    std::cerr << "+ Error: no free channel slots for " << dataName << std::endl;
-    return false;
-  }
-  stepCount = numbers.stepCount;
-  channelCount = stride;
-  return true;
+  log.log("Creating channels...");
+  log.log("Loaded");
+  log.log("Creating velocity vector...");
 }

@@ -1,15 +1,78 @@
 #pragma once
 
-#include "framework/framework.h"
+#include <atomic>
+#include <cstddef>
+#include <string>
 
-// Loading a dataset directory: Framework::loadDataset (declared in framework/framework.h) and
-// Dataset::loadTimeStep (dataset/dataset.h) live in dataset/loader.cpp.
+#include "base/log_sink.h"
 
-// Forms the relative directory "dat/<name>/" of a dataset list entry into `out`. A name that
-// does not fit the buffer is refused with one line on the error stream, and `out` is then empty.
-bool formatDatasetPath(const char* name, char (&out)[kPathBufferSize]);
+struct Dataset;
+
+// Reading a dataset directory: the grid, the count of its time-step files, and the time steps
+// themselves, in order, into the dataset's series. Nothing here knows who shows the dataset: the
+// lines for the message log go to a LogSink, the trace of each step to whoever reads it.
+
+// Forms the relative directory "dat/<name>/" of a dataset list entry into `out` (`size` bytes).
+// A name that does not fit is refused with one line on the error stream, and `out` is then empty.
+bool formatDatasetPath(const char* name, char* out, std::size_t size);
+template <std::size_t N> bool formatDatasetPath(const char* name, char (&out)[N]) {
+  return formatDatasetPath(name, static_cast<char*>(out), N);
+}
 
 // Name of the grid file ("*.gri") of the dataset directory `directory`: of the matching entries
 // the enumeration returns, the last one. False, with the reason on the error stream, when the
 // directory cannot be read or holds no grid file.
 bool findGridFile(const char* directory, std::string& name);
+
+// What the opening of a dataset directory found.
+struct DatasetFiles {
+  std::string directory;      // as given, with a closing '/'
+  std::string basePath;       // directory and base name: the time steps are "<basePath>.NNNNN.dat"
+  int stride = 0;             // floats per vertex record of a time-step file (channels + 3)
+  int headerSteps = 0;        // time steps the grid header announces
+  int found = 0;              // time-step files 0 .. found - 1 are there, regular and long enough
+  bool moreThanLimit = false; // a file beyond the first kMaxTimeSteps is there too
+};
+
+// Opens the dataset directory `path`: finds and reads the grid file (with its trace on standard
+// output) and counts the time-step files from what the directory holds, by their lengths alone,
+// without reading them. The count ends at the first index whose file is missing or no regular
+// file, and at a file too short for the grid (its name goes to the error stream as a failed
+// read). Sets data.stepCount: the header's count, lowered to the files found; a header that
+// announces no time step gives the files found. False, with the reason on the error stream,
+// when nothing can be read (files.found is then 0).
+bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files);
+
+// Where the reading of time steps sends what it produces, besides the log lines: the trace of a
+// step (what standard output showed when steps were read one by one), and the error text of a
+// step that could not be read. Called on the reading thread, once per step tried.
+class StepReadListener : public LogSink {
+public:
+  virtual void stepRead(int t, const std::string& trace, const std::string& errors) = 0;
+};
+
+// How a run of readTimeSteps ended.
+enum class StepReadEnd {
+  Complete,    // every step of the run was read
+  Failed,      // a file could not be read (gone, shorter, I/O error): the steps before it stay
+  OutOfMemory, // the memory ran out for a step: the steps before it stay
+  Cancelled,   // the flag was raised: the steps before it stay
+};
+
+struct StepReadResult {
+  StepReadEnd end = StepReadEnd::Complete;
+  int next = 0; // the first step not read
+};
+
+// Reads time steps first .. last - 1 (last <= files.found) in order into the series of `data`
+// (storeReadStep), each complete before the next, and logs what the dataset's reading logs on
+// the way ("Lkj" on reaching index 47, the limit of kMaxTimeSteps at the end of the files). A
+// large file is read in chunks; `cancel` (may be null) is checked before each step and between
+// the chunks.
+StepReadResult readTimeSteps(Dataset& data, const DatasetFiles& files, int first, int last, StepReadListener& out,
+                             const std::atomic<bool>* cancel);
+
+// The log lines that close a load whose reading stored `stored` steps: the count the header
+// announced when it said nothing usable, then "Creating channels...", "Loaded" and "Creating
+// velocity vector...".
+void logLoadEnd(const DatasetFiles& files, int stored, LogSink& log);

@@ -177,7 +177,9 @@ void recompute() {
     glutSetWindow(framework.windowId);
   Dataset* dataset = framework.dataset.get();
   framework.timeStepCount = showableTimeSteps(dataset);
-  if (framework.currentTimeStep < 1 || framework.currentTimeStep > framework.timeStepCount) {
+  // The display starts on a step that is already read (the first one is, after every load).
+  if (framework.currentTimeStep < 1 || framework.currentTimeStep > framework.timeStepCount ||
+      (dataset != nullptr && framework.currentTimeStep > dataset->readSteps())) {
     framework.currentTimeStep = 1;
   }
 
@@ -202,11 +204,13 @@ void rebuildBackgrounds() {
   }
   // The whole set is checked before the first texture is built: every step's textures are kept.
   bool built = framework.timeStepCount == 0 || backgroundSetAllowed(framework.timeStepCount);
+  const int read = framework.dataset != nullptr ? framework.dataset->readSteps() : 0;
   for (int i = 0; i < framework.timeStepCount; ++i) {
-    if (built) {
+    // A step never read (its reading failed or was cancelled) has nothing to build from.
+    if (built && i < read) {
       built = framework.equidistantGrid ? buildEquidistantBackground(i) : buildResampledBackground(i);
     }
-    if (!built) {
+    if (!built || i >= read) {
       // The size is the same for every step: none gets a texture, and none keeps an older one.
       releaseBackgrounds(i);
     }

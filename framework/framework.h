@@ -119,9 +119,11 @@ public:
   // without a panel the message goes to standard error.
   void log(const char* message);
 
-  // Loads the dataset directory `path` (relative, ending in '/'); see dataset/loader.cpp. False
-  // only when the memory ran out: the dataset is then empty and the reason is on standard error.
-  bool loadDataset(const char* path);
+  // Loads the dataset directory `path` (relative, ending in '/'); see framework/load_dataset.cpp.
+  // False only when the memory ran out: the dataset is then empty and the reason is on standard
+  // error. With inBackground only the first time step is read before it returns, and a thread
+  // reads the others (framework/load_dataset.h).
+  bool loadDataset(const char* path, bool inBackground = false);
 
   // Back to the state right after construction: dataset, streamlines and every setting.
   void restoreDefaults();

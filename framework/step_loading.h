@@ -10,15 +10,18 @@
 // ever shown.
 
 // Cancels any running work (publishing what had finished), then starts computing every time
-// step of framework.dataset: the current step first, then the ones after it. With `backgrounds`
+// step of framework.dataset: the current step first, then the ones after it. Steps still being
+// read are computed as soon as they are in; the reading itself goes on. With `backgrounds`
 // the steps' background textures are rebuilt too (a load), otherwise only the streamlines
 // ("Calculate"). Returns at once.
 void startStepWork(bool backgrounds);
-// Whether steps are still being computed.
+// Whether steps are still being computed, or the loaded dataset's steps still read.
 bool stepWorkRunning();
-// Stops the work: finished steps are published, the others stay empty; logs what is left.
+// Stops the work and the reading of the dataset's steps: finished steps are published, the
+// others stay empty (and are skipped when they were never read); logs what is left.
 void cancelStepWork();
-// Publishes the steps finished since the last call; at the end logs "Streamlines calculated!".
+// Passes on what the reading of the dataset's steps produced and publishes the steps finished
+// since the last call; at the end logs "Streamlines calculated!".
 void publishFinishedSteps();
 // Waits until time step `step` (1-based) is published, or the work has ended.
 void waitForTimeStep(int step);
@@ -32,6 +35,7 @@ int nextShownTimeStep(int step, int count);
 // Worker threads; 0 (the default) uses every core.
 void setStepThreads(int threads);
 
-// Where the progress of the work goes: steps done of total, and whether it still runs.
-using StepProgressSink = void (*)(int done, int total, bool running);
+// Where the progress of the work goes: the stage ("Reading time steps" while a load's steps are
+// still read, then "Time steps"), steps done of total, and whether it still runs.
+using StepProgressSink = void (*)(const char* stage, int done, int total, bool running);
 void setStepProgressSink(StepProgressSink sink);

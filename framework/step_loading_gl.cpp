@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "dataset/step_reader.h"
 #include "framework/background_texture.h"
 #include "framework/framework.h"
+#include "framework/load_dataset.h"
 #include "framework/step_loading.h"
 #include "framework/step_work.h"
 #include "framework/streamline_computation.h"
@@ -25,16 +27,27 @@ long long budgetBytes = 0;
 StepProgressSink progressSink = nullptr;
 bool exitHookInstalled = false;
 
+ReadingProgress reading;
+
+// The reading first (steps read of those to read), then the computing (steps done of total).
 void showProgress() {
-  if (progressSink != nullptr)
-    progressSink(done, total, running);
+  if (progressSink == nullptr)
+    return;
+  if (reading.running)
+    progressSink("Reading time steps", reading.read, reading.total, true);
+  else
+    progressSink("Time steps", done, total, running);
 }
 
-// The process may end (Close, the display window's close box) while workers read the dataset;
-// they stop before the Framework's teardown releases it.
+// The process may end (Close, the display window's close box) while workers and the reader use
+// the dataset; they stop before the Framework's teardown releases it.
 void stopWorkersAtExit() {
+  if (framework.dataset != nullptr && framework.dataset->reader != nullptr)
+    framework.dataset->reader->cancel();
   runner.cancel();
   runner.join();
+  if (framework.dataset != nullptr && framework.dataset->reader != nullptr)
+    framework.dataset->reader->join();
 }
 
 void publish(StepResult& result) {
@@ -66,6 +79,20 @@ void finish() {
   showProgress();
 }
 
+// Stops the workers; what they finished is published, the rest stays empty.
+void stopComputing() {
+  if (!running)
+    return;
+  runner.cancel();
+  runner.join();
+  for (StepResult& result : runner.takeFinished())
+    publish(result);
+  running = false;
+  char text[160];
+  std::snprintf(text, sizeof text, "Cancelled: %d of %d time steps computed; the others stay empty.", done, total);
+  framework.log(text);
+}
+
 } // namespace
 
 void setStepThreads(int threads) {
@@ -77,12 +104,12 @@ void setStepProgressSink(StepProgressSink sink) {
 }
 
 bool stepWorkRunning() {
-  return running;
+  return running || datasetReading(framework);
 }
 
 void startStepWork(bool backgrounds) {
-  if (running)
-    cancelStepWork();
+  // The reading goes on: the new work takes each step as it comes in.
+  stopComputing();
   Dataset* dataset = framework.dataset.get();
   const int steps = dataset != nullptr ? std::min(framework.timeStepCount, dataset->storedSteps()) : 0;
   if (dataset == nullptr || !dataset->grid.hasVertices() || steps <= 0)
@@ -138,36 +165,43 @@ void startStepWork(bool backgrounds) {
   for (int k = 0; k < steps; ++k)
     order[static_cast<std::size_t>(k)] = (first + k) % steps;
   running = true;
+  reading = passOnReading(framework);
   runner.start(*dataset, std::move(plan), std::move(order),
                threadCount > 0 ? threadCount : WorkerPool::hardwareThreads());
   showProgress();
 }
 
 void publishFinishedSteps() {
-  if (!running)
+  const bool wasReading = reading.running;
+  reading = passOnReading(framework);
+  if (!running) {
+    if (wasReading)
+      showProgress();
     return;
+  }
   std::vector<StepResult> results = runner.takeFinished();
   for (StepResult& result : results)
     publish(result);
   if (runner.outstanding() <= 0) {
     finish();
-  } else if (!results.empty()) {
+  } else if (!results.empty() || reading.running || wasReading) {
     showProgress();
   }
 }
 
 void cancelStepWork() {
-  if (!running)
+  const bool wasReading = datasetReading(framework);
+  if (!running && !wasReading)
     return;
-  runner.cancel();
-  runner.join();
-  // What finished before the cancel is complete and is shown; the rest stays empty.
-  for (StepResult& result : runner.takeFinished())
-    publish(result);
-  running = false;
-  char text[160];
-  std::snprintf(text, sizeof text, "Cancelled: %d of %d time steps computed; the others stay empty.", done, total);
-  framework.log(text);
+  // The reader and the workers are told together: a worker waiting for a step to be read wakes.
+  if (wasReading)
+    framework.dataset->reader->cancel();
+  if (running)
+    runner.cancel();
+  // The reading's line first, so that the newest line says what was computed.
+  stopReading(framework);
+  reading = ReadingProgress{};
+  stopComputing();
   showProgress();
 }
 
@@ -186,6 +220,10 @@ void waitForStepWork() {
 }
 
 bool timeStepReady(int step) {
+  // A step whose data is not in is never shown, whatever the work says.
+  const Dataset* dataset = framework.dataset.get();
+  if (dataset != nullptr && step >= 1 && step <= framework.timeStepCount && step > dataset->readSteps())
+    return false;
   if (step < 1 || step > static_cast<int>(published.size()))
     return true;
   return published[static_cast<std::size_t>(step - 1)] != 0;

@@ -9,6 +9,11 @@ StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLo
   const VertexLocator* locator = plan.directSearch ? &directLocator : nullptr;
   StepResult result;
   result.step = t;
+  const bool wholeRange = plan.backgrounds && plan.range.mode == kRangeWholeDataset;
+  if (!dataset.waitForStep(t, cancel) || (wholeRange && !dataset.waitForReading(cancel))) {
+    result.unread = !cancel.load();
+    return result;
+  }
   if (plan.backgrounds) {
     const Grid& grid = dataset.grid;
     const bool resampled = !plan.equidistant;
@@ -53,11 +58,14 @@ void StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
     finished_.clear();
     outstanding_ = static_cast<int>(order_.size());
   }
+  active_ = true;
   pool_.start(static_cast<int>(order_.size()), threads, [this](int item, const std::atomic<bool>& cancel) {
     StepResult result = computeTimeStep(*dataset_, locator_, plan_, order_[static_cast<std::size_t>(item)], cancel);
     std::lock_guard<std::mutex> lock(mutex_);
     if (result.complete)
       finished_.push_back(std::move(result));
+    else if (result.unread)
+      --outstanding_; // nothing to hand over, ever
     ready_.notify_all();
   });
 }
@@ -77,10 +85,14 @@ void StepRunner::waitForResult() {
 
 void StepRunner::cancel() {
   pool_.cancel();
+  // A step waiting for its data wakes up and sees the flag.
+  if (active_)
+    dataset_->wakeWaiters();
 }
 
 void StepRunner::join() {
   pool_.join();
+  active_ = false;
   std::lock_guard<std::mutex> lock(mutex_);
   if (pool_.cancelled()) {
     finished_.clear();

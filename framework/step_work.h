@@ -35,6 +35,7 @@ struct StepPlan {
 struct StepResult {
   int step = -1;         // 0-based time step index
   bool complete = false; // false: cancelled part-way, nothing of it may be shown
+  bool unread = false;   // the step's data never came (its reading failed or stopped): not computed
   int texelsPerRow = 0;  // background images (when planned): rows x texelsPerRow RGB floats
   int rows = 0;
   std::vector<float> pressure;
@@ -47,7 +48,9 @@ struct StepResult {
 
 // Computes time step t from the dataset's series alone (no current step, no shared cursor):
 // every search starts at the first vertex. The cancel flag is checked between lattice columns
-// and between traced lines; a raised flag leaves the result incomplete.
+// and between traced lines; a raised flag leaves the result incomplete. While the dataset's steps
+// are still being read, the computation first waits for step t (and, for backgrounds on the
+// whole dataset's range, for every step); a step that is never read comes back unread.
 StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& locator, const StepPlan& plan, int t,
                            const std::atomic<bool>& cancel);
 
@@ -66,7 +69,8 @@ public:
   std::vector<StepResult> takeFinished();
   // Waits until a result is ready to take or every step has been handed over.
   void waitForResult();
-  // No new step starts, running ones stop at their next check; returns at once.
+  // No new step starts, running ones stop at their next check (also one waiting for its step to
+  // be read); returns at once.
   void cancel();
   // Waits for the threads; their unfinished results are dropped.
   void join();
@@ -84,4 +88,5 @@ private:
   std::condition_variable ready_;
   std::vector<StepResult> finished_;
   int outstanding_ = 0;
+  bool active_ = false; // started and not joined: the dataset is alive
 };

@@ -6,7 +6,7 @@
 #include "dataset/loader.h"
 #include "framework/framework.h"
 
-LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message) {
+LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, bool inBackground) {
   message.clear();
   if (index < 0 || index >= static_cast<int>(fw.datasetEntries.size())) {
     message = "Choose a dataset in the list first.";
@@ -26,7 +26,7 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message) {
   std::vector<ControlPoint> alphaPoints = fw.alphaPoints;
   std::vector<Point3> seedPoints = fw.seedPoints;
 
-  bool loaded = fw.loadDataset(path);
+  bool loaded = fw.loadDataset(path, inBackground);
   if (!loaded || fw.dataset == nullptr || fw.dataset->stepCount == 0) {
     fw.dataset = std::move(previous);
     fw.colorPoints = std::move(colorPoints);

@@ -16,4 +16,6 @@ enum class LoadOutcome {
 // fw.loadDataset and stores the path. A load that stores no time step must not replace what the
 // display shows, nor may one that ran out of memory, so the previous dataset, its control points and seeds are put
 // back. `message` is a one-line reason for every outcome but Loaded.
-LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message);
+// With inBackground the load returns once the first time step is read, and the others are read
+// on a thread (Framework::loadDataset).
+LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, bool inBackground = false);

@@ -176,9 +176,9 @@ void panelProgress(const char* stage, int done, int total) {
     activePanel->showProgress(stage, done, total);
 }
 
-void panelStepProgress(int done, int total, bool running) {
+void panelStepProgress(const char* stage, int done, int total, bool running) {
   if (activePanel != nullptr)
-    activePanel->showStepProgress(done, total, running);
+    activePanel->showStepProgress(stage, done, total, running);
 }
 
 void pumpPanel() {
@@ -520,7 +520,7 @@ void CTarnixDlg::showProgress(const char* stage, int done, int total) {
   Fl::check();
 }
 
-void CTarnixDlg::showStepProgress(int done, int total, bool running) {
+void CTarnixDlg::showStepProgress(const char* stage, int done, int total, bool running) {
   if (progress_ == nullptr)
     return;
   if (!running) {
@@ -533,7 +533,7 @@ void CTarnixDlg::showStepProgress(int done, int total, bool running) {
   progress_->maximum(total > 0 ? static_cast<float>(total) : 1.0f);
   progress_->value(static_cast<float>(done));
   char text[128];
-  std::snprintf(text, sizeof text, "Time steps %d/%d", done, total);
+  std::snprintf(text, sizeof text, "%s %d/%d", stage != nullptr ? stage : "Time steps", done, total);
   progressLabel_ = text;
   progress_->label(progressLabel_.c_str());
   progress_->show();
@@ -571,7 +571,8 @@ void CTarnixDlg::OnLoad() {
     // The workers read the dataset shown so far: they stop before it is replaced.
     cancelStepWork();
     std::string message;
-    LoadOutcome outcome = loadDatasetEntry(framework, index, message);
+    // The first time step is read here; the others are read while the display shows it.
+    LoadOutcome outcome = loadDatasetEntry(framework, index, message, true);
     if (outcome != LoadOutcome::Loaded) {
       framework.log(message.c_str());
     } else if (framework.displayReady) {
@@ -636,9 +637,12 @@ void CTarnixDlg::OnCalculate() {
     showFrameworkValue(1063);
     return;
   }
-  // The steps are computed on the workers; a computation still running is cancelled first.
-  if (framework.dataset != nullptr && framework.displayReady)
+  // The steps are computed on the workers; a computation still running is cancelled first, and
+  // so is the reading of a load: the lines are computed for the steps read.
+  if (framework.dataset != nullptr && framework.displayReady) {
+    cancelStepWork();
     startStepWork(false);
+  }
 }
 
 // A right click on a colour marker of the display opens the toolkit's modal colour chooser,

@@ -44,7 +44,7 @@ public:
   void showProgress(const char* stage, int done, int total);
   // Progress of the time steps computed on the workers, with the Cancel button beside it while
   // they run; hidden when they end. Does not dispatch events.
-  void showStepProgress(int done, int total, bool running);
+  void showStepProgress(const char* stage, int done, int total, bool running);
 
   // The widget of dialog id `id`; nullptr when there is none.
   Fl_Widget* control(int id) const;

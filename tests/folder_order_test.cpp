@@ -33,12 +33,9 @@ constexpr FolderLevel kFolderOrder[] = {
     {"panel", 4},       // the control panel and main()
 };
 
-// Includes known to cross the order still: the dataset loader defines Framework::loadDataset.
-// Remove an entry when its include goes; an entry that no longer matches an include fails the
-// test, so the list only shrinks.
-const std::set<std::pair<std::string, std::string>> kKnownExceptions = {
-    {"dataset/loader.h", "framework/framework.h"},
-};
+// Includes known to cross the order still (none now). Remove an entry when its include goes; an
+// entry that no longer matches an include fails the test, so the list only shrinks.
+const std::set<std::pair<std::string, std::string>> kKnownExceptions = {};
 
 std::map<std::string, int> levels() {
   std::map<std::string, int> result;

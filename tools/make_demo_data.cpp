@@ -1,26 +1,58 @@
 // make_demo_data DIR: writes every demo dataset that DIR does not hold complete yet
 // (DIR/vortex, DIR/doublegyre, DIR/channel). Datasets already complete are kept as they are;
 // the output is the same to the byte on every run.
+// make_demo_data --large DIR: writes DIR/large, 1000 x 1000 vertices and 50 time steps (about
+// 1 GB) for measuring loads, in seconds; kept when it is complete.
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "dataset/demo_data.h"
+#include "dataset/large_dataset.h"
+
+namespace {
+
+int writeLarge(const std::string& root) {
+  const LargeDataset spec;
+  // The same sizes and header as a demo dataset of that name would have.
+  if (demoDatasetComplete(root, DemoDataset{spec.name, spec.sizeI, spec.sizeJ, spec.steps})) {
+    std::printf("%s/%s is complete\n", root.c_str(), spec.name.c_str());
+    return 0;
+  }
+  std::printf("- Writing %s/%s: %d x %d vertices, %d time steps ... ", root.c_str(), spec.name.c_str(), spec.sizeI,
+              spec.sizeJ, spec.steps);
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  if (!writeLargeDataset(root, spec)) {
+    std::printf("failed\n");
+    return 1;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("done (%.1f s)\n", seconds);
+  return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: make_demo_data DIR   (writes the demo datasets into DIR, e.g. dat)\n");
+  const bool large = argc == 3 && std::string(argv[1]) == "--large";
+  if (!large && (argc != 2 || argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: make_demo_data DIR           (writes the demo datasets into DIR, e.g. dat)\n"
+                         "       make_demo_data --large DIR   (writes DIR/large: 1000 x 1000 vertices, 50 steps)\n");
     return 2;
   }
-  const std::string root = argv[1];
+  const std::string root = argv[large ? 2 : 1];
   std::error_code error;
   std::filesystem::create_directories(root, error);
   if (error) {
     std::fprintf(stderr, "make_demo_data: cannot create %s: %s\n", root.c_str(), error.message().c_str());
     return 1;
   }
+  if (large)
+    return writeLarge(root);
   int failures = 0;
   for (const DemoDataset& demo : demoDatasets()) {
     if (demoDatasetComplete(root, demo)) {

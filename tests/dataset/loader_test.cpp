@@ -13,7 +13,9 @@
 
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
+#include "dataset/step_reader.h"
 #include "framework/framework.h"
+#include "framework/load_dataset.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -439,6 +441,92 @@ TEST_F(LoaderTest, OnlyRegularFilesAreOpened) {
     expectStored(c.stored);
   }
   ::alarm(0);
+}
+
+// A load that returns after the first step and reads the others on a thread ends as a load that
+// reads them all at once: the same steps, the same trace and error text, the same log lines,
+// once the display's thread has passed on what the reader produced.
+TEST_F(LoaderTest, ABackgroundLoadEndsAsAFullLoadDoes) {
+  struct Case {
+    const char* name;
+    int steps;
+    int headerSteps;
+    int shortStep; // this step's file loses its last float; -1 none
+  };
+  const Case cases[] = {
+      {"one step", 1, -1, -1},
+      {"past index 47", 50, -1, -1},
+      {"header announces none", 5, 0, -1},
+      {"a short file ends the count", 6, -1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("background") + std::to_string(&c - cases);
+    const std::string base = writeSteps(name, c.steps, 2, c.headerSteps);
+    if (c.shortStep >= 0) {
+      const std::string step = timeStepFileName(base, c.shortStep);
+      std::filesystem::resize_file(step, std::filesystem::file_size(step) - sizeof(float));
+    }
+    const std::string path = "dat/" + name + "/";
+    framework.restoreDefaults();
+    framework.controlPanel = &view;
+    const Load full = load(path.c_str());
+    const std::string fullLog = framework.logText;
+    const int stored = data().storedSteps();
+    const int stepCount = data().stepCount;
+
+    framework.restoreDefaults();
+    framework.controlPanel = &view;
+    ScopedWorkingDirectory inside(root.path());
+    CaptureStdout();
+    CaptureStderr();
+    ASSERT_TRUE(framework.loadDataset(path.c_str(), true));
+    EXPECT_EQ(data().stepCount, stepCount) << "the count is known when the load returns";
+    EXPECT_GE(data().readSteps(), 1);
+    if (data().reader) {
+      data().reader->join();
+      EXPECT_FALSE(passOnReading(framework).running);
+      EXPECT_FALSE(passOnReading(framework).running) << "the end is passed on once";
+    }
+    EXPECT_EQ(GetCapturedStdout(), full.out);
+    EXPECT_EQ(GetCapturedStderr(), full.err);
+    EXPECT_EQ(framework.logText, fullLog);
+    EXPECT_EQ(data().current[0], data().series[0][0]) << "the first step is shown";
+    data().selectTimeStep(stored - 1);
+    expectStored(stored);
+  }
+}
+
+// A step file cut short after the load counted it: the reading ends there, its name is logged
+// in one line, and the load closes with the steps before it.
+TEST_F(LoaderTest, AFileCutShortWhileTheStepsAreReadEndsTheReadingWithOneLine) {
+  const std::string base = writeSteps("cut", 6);
+  ScopedWorkingDirectory inside(root.path());
+  framework.dataset = std::make_unique<Dataset>();
+  Dataset& d = data();
+  DatasetFiles files;
+  CaptureStdout();
+  CaptureStderr();
+  ASSERT_TRUE(openDatasetFiles(d, "dat/cut/", files));
+  ASSERT_EQ(files.found, 6);
+  struct Quiet : StepReadListener {
+    void log(const std::string&) override {}
+    void stepRead(int, const std::string&, const std::string&) override {}
+  } quiet;
+  readTimeSteps(d, files, 0, 1, quiet, nullptr);
+  std::filesystem::resize_file(timeStepFileName(base, 3), 8);
+  d.reader = std::make_unique<StepReader>(d);
+  d.reader->start(files, 1);
+  d.reader->join();
+  framework.logText.clear();
+  EXPECT_FALSE(passOnReading(framework).running);
+  GetCapturedStdout();
+  EXPECT_EQ(GetCapturedStderr(), "+ Error reading dat file:dat/cut/data.00003.dat\n\n");
+  EXPECT_EQ(framework.logText, closingLog() +
+                                   "dat/cut/data.00003.dat could not be read; the 3 time steps before it are "
+                                   "shown.\r\n");
+  d.selectTimeStep(2);
+  expectStored(3);
 }
 
 TEST(DatasetPath, FormsDatNameSlashOrRefuses) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -531,6 +532,69 @@ TEST_F(PanelEndToEnd, CancelStopsALoadACalculateAndASecondLoad) {
   EXPECT_TRUE(program_->running());
 
   click(panel, centreOf(2)); // Close while the last load is computing
+  EXPECT_EQ(program_->waitForExit(10s), 0) << program_->stderrText();
+}
+
+// A load shows its first time step at once and reads the others while the display runs. Cancel
+// and Escape stop that reading too: the steps read stay, the program answers, and a following
+// Load works. The reader is slowed down (as by a slow disk) so that the reading is still going
+// on when the cancel comes, on any machine.
+TEST_F(PanelEndToEnd, CancelStopsTheReadingOfALoadAndTheNextLoadWorks) {
+  fs::create_directories(dir_.file("dat/reading"));
+  writeRotation(dir_.file("dat/reading"), 30, 10.0f, 40);
+  ::setenv("TARNIX_SLOW_READ_MS", "300", 1);
+  std::string panel = startPanel();
+  ::unsetenv("TARNIX_SLOW_READ_MS");
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+  click(panel, centreOf(1017));
+  keys(panel, "Down Down Return"); // cavity, reading, vortex: the second entry
+
+  click(panel, centreOf(1014)); // Load
+  std::string display = waitForDisplay();
+  ASSERT_FALSE(display.empty()) << program_->stderrText();
+  Image first = capture(display);
+  EXPECT_GT(shareOffBackground(first), 0.005) << "the first step is not shown while the others are read";
+  click(panel, centreOf(1074)); // Cancel, beside the progress bar
+  pause(500ms);
+  std::string output = outputText(panel);
+  // "Reading cancelled: N of 40 time steps read; ..." with N short of 40, and no end of a load.
+  const std::size_t at = output.find("Reading cancelled: ");
+  ASSERT_NE(at, std::string::npos) << output;
+  const int read = std::atoi(output.c_str() + at + std::strlen("Reading cancelled: "));
+  EXPECT_GE(read, 1) << output;
+  EXPECT_LT(read, 40) << output;
+  EXPECT_NE(output.find(" of 40 time steps read; the others are not shown."), std::string::npos) << output;
+  EXPECT_EQ(countOf(output, "Loaded"), 0u) << output;
+  // The display goes on drawing the steps read: unticking "Show Arrows" changes it.
+  first = capture(display);
+  click(panel, markOf(1053));
+  pause(500ms);
+  EXPECT_GT(shareChanged(first, capture(display)), 0.01) << "the display did not answer";
+  click(panel, markOf(1053));
+
+  click(panel, centreOf(1014)); // the same load again, stopped by Escape in the display window
+  pause(1s);
+  keys(display, "Escape");
+  pause(500ms);
+  output = outputText(panel);
+  EXPECT_EQ(countOf(output, "Reading cancelled: "), 2u) << output;
+  EXPECT_TRUE(program_->running()) << "Escape in the display window only cancels";
+
+  click(panel, centreOf(1017));
+  keys(panel, "Down Return"); // vortex: one step, read before the load returns
+  click(panel, centreOf(1014));
+  pause(2s);
+  output = outputText(panel);
+  EXPECT_EQ(output.rfind("Streamlines calculated!", 0), 0u) << output;
+  EXPECT_EQ(countOf(output, "Loaded"), 1u) << output;
+  EXPECT_EQ(countOf(output, "Reading cancelled: "), 2u) << output;
+  EXPECT_GT(shareChanged(first, capture(display)), 0.01) << "the display does not show the new dataset";
+
+  click(panel, centreOf(1017));
+  keys(panel, "Up Return"); // reading again
+  click(panel, centreOf(1014));
+  pause(1s);
+  click(panel, centreOf(2)); // Close while the load is still reading
   EXPECT_EQ(program_->waitForExit(10s), 0) << program_->stderrText();
 }
 
