@@ -22,23 +22,23 @@ constexpr double kSouth = 289.15; // K at y = 0
 constexpr double kNorth = 277.15; // K at y = 10
 constexpr int kRecord = 5;        // u, v, w, pressure, temperature
 
-double xOf(const LargeDataset& spec, int i) {
-  return 2.0 * i / (spec.sizeI - 1); // classic units
+double xOf(const LargeDataset& shape, int i) {
+  return 2.0 * i / (shape.sizeI - 1); // classic units
 }
-double yOf(const LargeDataset& spec, int j) {
-  return 1.0 * j / (spec.sizeJ - 1);
+double yOf(const LargeDataset& shape, int j) {
+  return 1.0 * j / (shape.sizeJ - 1);
 }
-double oscillation(const LargeDataset& spec, int t) {
-  return kEpsilon * std::sin(2.0 * kPi * t / spec.steps);
+double oscillation(const LargeDataset& shape, int t) {
+  return kEpsilon * std::sin(2.0 * kPi * t / shape.steps);
 }
 
 // What depends on x alone at one time: sin and cos of pi f, and df/dx.
 struct Column {
   double sinF, cosF, slope;
 };
-Column columnOf(const LargeDataset& spec, int t, int i) {
-  const double s = oscillation(spec, t);
-  const double x = xOf(spec, i);
+Column columnOf(const LargeDataset& shape, int t, int i) {
+  const double s = oscillation(shape, t);
+  const double x = xOf(shape, i);
   const double f = s * x * x + (1.0 - 2.0 * s) * x;
   return {std::sin(kPi * f), std::cos(kPi * f), 2.0 * s * x + (1.0 - 2.0 * s)};
 }
@@ -46,8 +46,8 @@ Column columnOf(const LargeDataset& spec, int t, int i) {
 struct Row {
   double sinY, cosY, temperature;
 };
-Row rowOf(const LargeDataset& spec, int j) {
-  const double y = yOf(spec, j);
+Row rowOf(const LargeDataset& shape, int j) {
+  const double y = yOf(shape, j);
   return {std::sin(kPi * y), std::cos(kPi * y), kSouth + (kNorth - kSouth) * y};
 }
 
@@ -66,42 +66,42 @@ void recordOf(const Column& c, const Row& r, float* out) {
 
 } // namespace
 
-bool writeLargeDataset(const std::string& root, const LargeDataset& spec) {
-  if (spec.sizeI < 2 || spec.sizeJ < 2 || spec.steps < 1) {
-    std::cerr << "make_demo_data: " << spec.name << " needs at least 2 x 2 vertices and one time step" << std::endl;
+bool writeLargeDataset(const std::string& root, const LargeDataset& shape) {
+  if (shape.sizeI < 2 || shape.sizeJ < 2 || shape.steps < 1) {
+    std::cerr << "make_demo_data: " << shape.name << " needs at least 2 x 2 vertices and one time step" << std::endl;
     return false;
   }
-  const std::string dir = root + "/" + spec.name;
+  const std::string dir = root + "/" + shape.name;
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  const std::string base = dir + "/" + spec.name;
-  const std::size_t vertices = static_cast<std::size_t>(spec.sizeI) * static_cast<std::size_t>(spec.sizeJ);
+  const std::string base = dir + "/" + shape.name;
+  const std::size_t vertices = static_cast<std::size_t>(shape.sizeI) * static_cast<std::size_t>(shape.sizeJ);
   std::vector<float> grid(vertices * 3);
-  for (int j = 0; j < spec.sizeJ; ++j) {
-    for (int i = 0; i < spec.sizeI; ++i) {
-      float* v = &grid[(static_cast<std::size_t>(j) * spec.sizeI + i) * 3];
-      v[0] = static_cast<float>(kScale * xOf(spec, i));
-      v[1] = static_cast<float>(kScale * yOf(spec, j));
+  for (int j = 0; j < shape.sizeJ; ++j) {
+    for (int i = 0; i < shape.sizeI; ++i) {
+      float* v = &grid[(static_cast<std::size_t>(j) * shape.sizeI + i) * 3];
+      v[0] = static_cast<float>(kScale * xOf(shape, i));
+      v[1] = static_cast<float>(kScale * yOf(shape, j));
       v[2] = 0.0f;
     }
   }
-  if (error || !writeGridFile(base + ".gri", spec.sizeI, spec.sizeJ, 2, spec.steps, grid)) {
+  if (error || !writeGridFile(base + ".gri", shape.sizeI, shape.sizeJ, 2, shape.steps, grid)) {
     std::cerr << "make_demo_data: cannot write " << base << ".gri: " << std::strerror(errno) << std::endl;
     return false;
   }
   grid = std::vector<float>();
 
-  std::vector<Row> rows(static_cast<std::size_t>(spec.sizeJ));
-  for (int j = 0; j < spec.sizeJ; ++j)
-    rows[static_cast<std::size_t>(j)] = rowOf(spec, j);
-  std::vector<Column> columns(static_cast<std::size_t>(spec.sizeI));
+  std::vector<Row> rows(static_cast<std::size_t>(shape.sizeJ));
+  for (int j = 0; j < shape.sizeJ; ++j)
+    rows[static_cast<std::size_t>(j)] = rowOf(shape, j);
+  std::vector<Column> columns(static_cast<std::size_t>(shape.sizeI));
   std::unique_ptr<float[]> records(new float[vertices * kRecord]);
-  for (int t = 0; t < spec.steps; ++t) {
-    for (int i = 0; i < spec.sizeI; ++i)
-      columns[static_cast<std::size_t>(i)] = columnOf(spec, t, i);
+  for (int t = 0; t < shape.steps; ++t) {
+    for (int i = 0; i < shape.sizeI; ++i)
+      columns[static_cast<std::size_t>(i)] = columnOf(shape, t, i);
     float* out = records.get();
-    for (int j = 0; j < spec.sizeJ; ++j) {
-      for (int i = 0; i < spec.sizeI; ++i, out += kRecord)
+    for (int j = 0; j < shape.sizeJ; ++j) {
+      for (int i = 0; i < shape.sizeI; ++i, out += kRecord)
         recordOf(columns[static_cast<std::size_t>(i)], rows[static_cast<std::size_t>(j)], out);
     }
     const std::string name = timeStepFileName(base, static_cast<unsigned>(t));

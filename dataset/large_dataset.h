@@ -15,6 +15,6 @@ struct LargeDataset {
   int steps = 50;             // time steps
 };
 
-// Writes `spec` into root/<name>/ (root must exist). False, with a line on the error stream, when
+// Writes `shape` into root/<name>/ (root must exist). False, with a line on the error stream, when
 // the sizes are below 2 x 2 x 1 or a file cannot be written.
-bool writeLargeDataset(const std::string& root, const LargeDataset& spec);
+bool writeLargeDataset(const std::string& root, const LargeDataset& shape);

@@ -16,17 +16,17 @@
 namespace {
 
 int writeLarge(const std::string& root) {
-  const LargeDataset spec;
+  const LargeDataset shape;
   // The same sizes and header as a demo dataset of that name would have.
-  if (demoDatasetComplete(root, DemoDataset{spec.name, spec.sizeI, spec.sizeJ, spec.steps})) {
-    std::printf("%s/%s is complete\n", root.c_str(), spec.name.c_str());
+  if (demoDatasetComplete(root, DemoDataset{shape.name, shape.sizeI, shape.sizeJ, shape.steps})) {
+    std::printf("%s/%s is complete\n", root.c_str(), shape.name.c_str());
     return 0;
   }
-  std::printf("- Writing %s/%s: %d x %d vertices, %d time steps ... ", root.c_str(), spec.name.c_str(), spec.sizeI,
-              spec.sizeJ, spec.steps);
+  std::printf("- Writing %s/%s: %d x %d vertices, %d time steps ... ", root.c_str(), shape.name.c_str(), shape.sizeI,
+              shape.sizeJ, shape.steps);
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
-  if (!writeLargeDataset(root, spec)) {
+  if (!writeLargeDataset(root, shape)) {
     std::printf("failed\n");
     return 1;
   }

@@ -44,7 +44,7 @@ void gyre(double x, double y, double phase, double& u, double& v) {
 TEST_F(LargeDatasetTest, LoadsAndHoldsTheDoubleGyre) {
   struct Case {
     const char* name;
-    LargeDataset spec;
+    LargeDataset shape;
   };
   const Case cases[] = {
       {"square", {"square", 21, 21, 4}},
@@ -52,30 +52,30 @@ TEST_F(LargeDatasetTest, LoadsAndHoldsTheDoubleGyre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(writeLargeDataset(root.file("dat"), c.spec));
+    ASSERT_TRUE(writeLargeDataset(root.file("dat"), c.shape));
     EXPECT_TRUE(
-        demoDatasetComplete(root.file("dat"), DemoDataset{c.spec.name, c.spec.sizeI, c.spec.sizeJ, c.spec.steps}));
+        demoDatasetComplete(root.file("dat"), DemoDataset{c.shape.name, c.shape.sizeI, c.shape.sizeJ, c.shape.steps}));
     ScopedWorkingDirectory inside(root.path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(framework.loadDataset(("dat/" + c.spec.name + "/").c_str()));
+    ASSERT_TRUE(framework.loadDataset(("dat/" + c.shape.name + "/").c_str()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const Dataset& data = *framework.dataset;
-    ASSERT_EQ(data.storedSteps(), c.spec.steps);
-    EXPECT_EQ(data.stepCount, c.spec.steps);
+    ASSERT_EQ(data.storedSteps(), c.shape.steps);
+    EXPECT_EQ(data.stepCount, c.shape.steps);
     EXPECT_EQ(data.channelCount, 6);
-    ASSERT_EQ(data.grid.sizeI, c.spec.sizeI);
-    ASSERT_EQ(data.grid.sizeJ, c.spec.sizeJ);
-    for (int t = 0; t < c.spec.steps; ++t) {
-      for (int j = 0; j < c.spec.sizeJ; ++j) {
-        for (int i = 0; i < c.spec.sizeI; ++i) {
+    ASSERT_EQ(data.grid.sizeI, c.shape.sizeI);
+    ASSERT_EQ(data.grid.sizeJ, c.shape.sizeJ);
+    for (int t = 0; t < c.shape.steps; ++t) {
+      for (int j = 0; j < c.shape.sizeJ; ++j) {
+        for (int i = 0; i < c.shape.sizeI; ++i) {
           const int k = data.grid.vertexIndex(i, j);
           const float* p = data.grid.vertex(k);
-          ASSERT_NEAR(p[0], 20.0 * i / (c.spec.sizeI - 1), 1e-4);
-          ASSERT_NEAR(p[1], 10.0 * j / (c.spec.sizeJ - 1), 1e-4);
+          ASSERT_NEAR(p[0], 20.0 * i / (c.shape.sizeI - 1), 1e-4);
+          ASSERT_NEAR(p[1], 10.0 * j / (c.shape.sizeJ - 1), 1e-4);
           double u = 0, v = 0;
-          gyre(p[0], p[1], static_cast<double>(t) / c.spec.steps, u, v);
+          gyre(p[0], p[1], static_cast<double>(t) / c.shape.steps, u, v);
           ASSERT_NEAR(data.series[0][t]->values[k], u, 1e-4) << t << " " << i << " " << j;
           ASSERT_NEAR(data.series[1][t]->values[k], v, 1e-4) << t << " " << i << " " << j;
           // The temperature lies between the south and north walls' values.
@@ -86,25 +86,25 @@ TEST_F(LargeDatasetTest, LoadsAndHoldsTheDoubleGyre) {
       }
     }
     // The walls hold the flow: no flow through the bottom and top rows, nor the side columns.
-    for (int i = 0; i < c.spec.sizeI; ++i) {
+    for (int i = 0; i < c.shape.sizeI; ++i) {
       EXPECT_NEAR(data.series[1][1]->values[data.grid.vertexIndex(i, 0)], 0.0f, 1e-5);
-      EXPECT_NEAR(data.series[1][1]->values[data.grid.vertexIndex(i, c.spec.sizeJ - 1)], 0.0f, 1e-5);
+      EXPECT_NEAR(data.series[1][1]->values[data.grid.vertexIndex(i, c.shape.sizeJ - 1)], 0.0f, 1e-5);
     }
-    for (int j = 0; j < c.spec.sizeJ; ++j) {
+    for (int j = 0; j < c.shape.sizeJ; ++j) {
       EXPECT_NEAR(data.series[0][1]->values[data.grid.vertexIndex(0, j)], 0.0f, 1e-5);
-      EXPECT_NEAR(data.series[0][1]->values[data.grid.vertexIndex(c.spec.sizeI - 1, j)], 0.0f, 1e-5);
+      EXPECT_NEAR(data.series[0][1]->values[data.grid.vertexIndex(c.shape.sizeI - 1, j)], 0.0f, 1e-5);
     }
   }
 }
 
 TEST_F(LargeDatasetTest, RefusesSizesBelowTwoByTwoAndOneStep) {
-  for (const LargeDataset& spec :
+  for (const LargeDataset& shape :
        {LargeDataset{"a", 1, 5, 2}, LargeDataset{"b", 5, 1, 2}, LargeDataset{"c", 5, 5, 0}}) {
-    SCOPED_TRACE(spec.name);
+    SCOPED_TRACE(shape.name);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(writeLargeDataset(root.file("dat"), spec));
+    EXPECT_FALSE(writeLargeDataset(root.file("dat"), shape));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("needs at least 2 x 2 vertices"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(root.file("dat/" + spec.name)));
+    EXPECT_FALSE(std::filesystem::exists(root.file("dat/" + shape.name)));
   }
 }
 
