@@ -7,25 +7,17 @@
 #include <new>
 #include <string>
 
+#include "base/bounded_format.h"
 #include "base/log_sink.h"
+#include "base/progress.h"
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/loader.h"
 #include "dataset/step_reader.h"
-#include "base/bounded_format.h"
 #include "framework/framework.h"
-#include "base/progress.h"
+#include "framework/framework_log.h"
 
 namespace {
-
-class FrameworkLog : public LogSink {
-public:
-  explicit FrameworkLog(Framework& fw) : fw_(fw) {}
-  void log(const std::string& line) override { fw_.log(line.c_str()); }
-
-private:
-  Framework& fw_;
-};
 
 // Steps read on the display's thread: their trace and errors go out at once, and the progress bar
 // follows them.
