@@ -18,15 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "compute/step_schedule.h"
+#include "compute/step_work.h"
+#include "compute/streamline_computation.h"
 #include "dataset/dataset.h"
-#include "framework/background_texture.h"
-#include "framework/display_setup.h"
-#include "framework/display_window.h"
-#include "framework/framework.h"
-#include "framework/render.h"
-#include "framework/step_loading.h"
-#include "framework/step_work.h"
-#include "framework/streamline_computation.h"
+#include "display/display_window.h"
+#include "display/frame_loop.h"
+#include "display/recompute.h"
+#include "gpu/background_build.h"
+#include "gpu/background_textures.h"
+#include "state/framework.h"
 
 namespace {
 

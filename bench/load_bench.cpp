@@ -27,7 +27,7 @@
 
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
-#include "framework/framework.h"
+#include "state/framework.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
+#include "compute/step_work.h"
 #include "dataset/dataset.h"
 #include "dataset/vertex_locator.h"
-#include "framework/step_work.h"
 #include "streamlines/compute_streamlines.h"
 #include "tests/support/memory_dataset.h"
 

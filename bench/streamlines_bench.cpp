@@ -29,10 +29,10 @@
 #include <memory>
 #include <string>
 
+#include "compute/streamline_computation.h"
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
-#include "framework/framework.h"
-#include "framework/streamline_computation.h"
+#include "state/framework.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"

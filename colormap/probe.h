@@ -8,7 +8,7 @@ struct Dataset;
 // The probe: the data position under the mouse and the values at its nearest vertex, at the time
 // step shown.
 
-// What the frame's camera and projection are made of (framework/render_draw.cpp and reshape()):
+// What the frame's camera and projection are made of (render/frame.cpp and reshape()):
 // a window of width x height pixels, a 45 degree vertical field of view, the eye at (cameraX,
 // eyeHeight, cameraZ) looking straight down with world +Z up on the screen, and a data point (x, y)
 // drawn at world (centerX - x, 0, y - centerY).

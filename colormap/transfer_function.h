@@ -1,5 +1,10 @@
 #pragma once
 
+// colormap/: from values to colours, without GL: transfer functions and their files, colour-map
+// presets, background images, range modes, legend ticks, the probe's values, the arrow glyph,
+// the bars' geometry, the shader sources.
+// May include: dataset/, base/.
+
 #include <vector>
 
 #include "colormap/control_point.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// dataset/: one load's data: the grid and its file, the channel store, the reading of a dataset
+// directory and the reader thread of its time steps, the nearest-vertex search, the demo data.
+// May include: base/.
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

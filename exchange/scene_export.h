@@ -1,5 +1,9 @@
 #pragma once
 
+// exchange/: data in and out of Tarnix: the Python importer behind `tarnix import` and the VTK XML
+// scene writer.
+// May include: streamlines/, dataset/, base/.
+
 #include <string>
 
 struct Dataset;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dataset/dataset.h"
-#include "framework/framework.h"
 #include "fuzz/scratch_file.h"
+#include "state/framework.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string dir = [] {

@@ -1,5 +1,9 @@
 #pragma once
 
+// streamlines/: the streamline store, the Euler and Runge-Kutta tracers, the evenly spaced
+// placement, the per-step computation of the three sets, the VTK export of lines.
+// May include: dataset/, base/.
+
 #include <memory>
 #include <vector>
 

@@ -7,8 +7,8 @@
 
 #include "colormap/colormap_presets.h"
 #include "colormap/transfer_function.h"
-#include "framework/framework.h"
-#include "framework/transfer_points.h"
+#include "state/framework.h"
+#include "state/transfer_at_load.h"
 #include "tests/support/fixture.h"
 
 namespace {

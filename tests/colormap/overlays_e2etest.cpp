@@ -11,8 +11,8 @@
 
 #include "colormap/bar_geometry.h"
 #include "colormap/transfer_file.h"
-#include "panel/control_conversions.h"
-#include "panel/control_table.h"
+#include "controls/control_conversions.h"
+#include "controls/control_table.h"
 #include "tests/support/e2e.h"
 #include "tests/support/fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "dataset/dataset.h"
 #include "dataset/demo_data.h"
-#include "framework/framework.h"
+#include "state/framework.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "compute/step_reading.h"
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
 #include "dataset/step_reader.h"
-#include "framework/framework.h"
-#include "framework/load_dataset.h"
+#include "state/framework.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "panel/control_table.h"
+#include "controls/control_table.h"
 #include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;

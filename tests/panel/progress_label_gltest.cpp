@@ -5,7 +5,7 @@
 // GoogleTest and the panel before fl_draw.H, whose X headers define None.
 #include <gtest/gtest.h>
 
-#include "panel/tarnix_dlg_ui.h"
+#include "panel/tarnix_dlg.h"
 #include "tests/support/fixture.h"
 
 #include <FL/Fl.H>

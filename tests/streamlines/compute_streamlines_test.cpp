@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "base/progress.h"
+#include "compute/streamline_computation.h"
 #include "dataset/loader.h"
-#include "framework/framework.h"
-#include "framework/streamline_computation.h"
+#include "state/framework.h"
 #include "streamlines/compute_streamlines.h"
 #include "streamlines/domain.h"
 #include "streamlines/streamline_store.h"

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "dataset/demo_data.h"
-#include "framework/framework.h"
+#include "state/framework.h"
 #include "streamlines/compute_streamlines.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"

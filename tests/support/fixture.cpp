@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/framework.h"
+#include "state/framework.h"
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnix-test-XXXXXX").string();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dataset/dataset_writer.h"
-#include "framework/framework.h"
+#include "state/framework.h"
 
 // A fresh temporary directory, removed with everything in it when the object goes.
 class TempDir {

@@ -1,0 +1,66 @@
+#pragma once
+
+// compute/: the work on the time steps: the worker pool, the step runner (one step's backgrounds
+// and streamlines), the scheduling of a load's or a Calculate's steps, the display's side of the
+// background reading, the exports' streamline computation, the arrow lattice.
+// May include: state/, colormap/, streamlines/, dataset/, base/.
+
+// The time steps of a load (backgrounds and streamlines) or of "Calculate" (streamlines only)
+// are computed on worker threads; the display's thread publishes each finished step between
+// frames: it uploads the step's textures and puts its sets into framework.streamlines.
+// Everything here is called from the display's thread only.
+//
+// Cancelling keeps what was published: every time step is either complete (its textures and
+// all three sets) or empty (no sets; after a load also no textures); nothing half-computed is
+// ever shown.
+
+// Cancels any running work (publishing what had finished), then starts computing every time
+// step of framework.dataset: the current step first, then the ones after it. Steps still being
+// read are computed as soon as they are in; the reading itself goes on. With `backgrounds`
+// the steps' background textures are rebuilt too (a load), otherwise only the streamlines
+// ("Calculate"). Returns at once.
+void startStepWork(bool backgrounds);
+// Whether steps are still being computed, or the loaded dataset's steps still read.
+bool stepWorkRunning();
+// Stops the work and the reading of the dataset's steps: finished steps are published, the
+// others stay empty (and are skipped when they were never read); logs what is left.
+void cancelStepWork();
+// Passes on what the reading of the dataset's steps produced and publishes the steps finished
+// since the last call; at the end logs "Streamlines calculated!".
+void publishFinishedSteps();
+// Waits until time step `step` (1-based) is published, or the work has ended.
+void waitForTimeStep(int step);
+// Waits until every step is published (batch and export).
+void waitForStepWork();
+// Whether time step `step` (1-based) can be shown: published, or not part of any work.
+bool timeStepReady(int step);
+// The step animation moves to after `step`: the next one while it is ready; while work runs,
+// `step` itself until the next is ready; after a cancelled run the next ready step.
+int nextShownTimeStep(int step, int count);
+// Worker threads; 0 (the default) uses every core.
+void setStepThreads(int threads);
+
+// Where the background images of a finished time step go: the display's textures. Set by the
+// display window when it is created (gpu/background_textures.h); without it no step computes
+// backgrounds. Called on the display's thread only.
+class BackgroundSlots {
+public:
+  virtual ~BackgroundSlots() = default;
+  // Whether the backgrounds of `steps` time steps may be built at the size the settings give; on
+  // refusal one line is logged and nothing is built.
+  virtual bool allowSet(int steps) = 0;
+  // Empties the slots of time step t (0-based).
+  virtual void release(int t) = 0;
+  // Takes the images of time step t, each `rows` rows of `texelsPerRow` RGB floats.
+  virtual void upload(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature) = 0;
+};
+void setBackgroundSlots(BackgroundSlots* slots);
+
+// Stops the workers and the reader for good and waits for them: the process is ending, and the
+// Framework's teardown releases the dataset they read.
+void stopStepWorkForExit();
+
+// Where the progress of the work goes: the stage ("Reading time steps" while a load's steps are
+// still read, then "Time steps"), steps done of total, and whether it still runs.
+using StepProgressSink = void (*)(const char* stage, int done, int total, bool running);
+void setStepProgressSink(StepProgressSink sink);

@@ -1,0 +1,85 @@
+#include "compute/streamline_computation.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/progress.h"
+#include "compute/step_work.h"
+#include "compute/worker_pool.h"
+#include "dataset/dataset.h"
+#include "state/framework.h"
+#include "streamlines/streamline_store.h"
+
+StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads) {
+  store.clear();
+  seeds.clear();
+  if (!dataset.grid.hasVertices())
+    return StreamlineStatus::NoDataset;
+  const int steps = std::min(settings.timeStepCount, dataset.storedSteps());
+  if (steps <= 0)
+    return StreamlineStatus::NoDataset;
+  StepPlan plan;
+  plan.streamlines = true;
+  plan.dtest = settings.dtest;
+  plan.dsep = settings.dsep;
+  planStreamlines(dataset, settings, plan.start, messages);
+  seeds = plan.start.seeds;
+  const bool placeEvenly = plan.start.placeEvenly;
+  store.eulerSets.resize(static_cast<std::size_t>(steps));
+  store.rungeKuttaSets.resize(static_cast<std::size_t>(steps));
+  store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
+  std::vector<int> order(static_cast<std::size_t>(steps));
+  for (int t = 0; t < steps; ++t)
+    order[static_cast<std::size_t>(t)] = t;
+  std::vector<PlacementEnd> ends(static_cast<std::size_t>(steps), PlacementEnd::Complete);
+  StepRunner runner;
+  runner.start(dataset, std::move(plan), std::move(order), threads);
+  int done = 0;
+  while (runner.outstanding() > 0) {
+    runner.waitForResult();
+    for (StepResult& result : runner.takeFinished()) {
+      const auto t = static_cast<std::size_t>(result.step);
+      store.eulerSets[t] = std::move(result.euler);
+      store.rungeKuttaSets[t] = std::move(result.rungeKutta);
+      store.evenlySpacedSets[t] = std::move(result.evenlySpaced);
+      ends[t] = result.placementEnd;
+      reportProgress("Calculating streamlines", ++done, steps);
+    }
+  }
+  runner.join();
+  for (std::string& message : placementMessages(ends, settings.budgetBytes))
+    messages.push_back(std::move(message));
+  if (!placeEvenly)
+    return StreamlineStatus::SpacingRefused;
+  const bool atBudget = std::find(ends.begin(), ends.end(), PlacementEnd::PointLimit) != ends.end();
+  return atBudget ? StreamlineStatus::BudgetReached : StreamlineStatus::Complete;
+}
+
+StreamlineSettings streamlineSettingsOf(const Framework& fw) {
+  StreamlineSettings settings;
+  settings.timeStepCount = fw.timeStepCount;
+  settings.seedGridSize = fw.seedGridSize;
+  settings.dtest = fw.dtest;
+  settings.dsep = fw.dsep;
+  settings.lineSteps = fw.lineSteps;
+  return settings;
+}
+
+StreamlineStatus computeStreamlines() {
+  Dataset* dataset = framework.dataset.get();
+  if (dataset == nullptr || !dataset->grid.hasVertices())
+    return StreamlineStatus::NoDataset;
+  if (std::min(framework.timeStepCount, dataset->storedSteps()) <= 0)
+    return StreamlineStatus::NoDataset;
+  // The old sets go before the new ones are built, so two stores never take memory at once.
+  if (!framework.streamlines)
+    framework.streamlines = std::make_unique<StreamlineStore>();
+  std::vector<std::string> messages;
+  const StreamlineStatus status =
+      computeStreamlinesFor(*dataset, streamlineSettingsOf(framework), *framework.streamlines, framework.seedPoints,
+                            messages, WorkerPool::hardwareThreads());
+  for (const std::string& message : messages)
+    framework.log(message.c_str());
+  return status;
+}

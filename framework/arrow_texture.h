@@ -1,5 +1,0 @@
-#pragma once
-
-// Loads "arrow.bmp" from the working directory into a 2-D RGBA texture and returns its name
-// (framework/arrow_texture.cpp).
-unsigned int loadArrowTexture();

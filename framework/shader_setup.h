@@ -1,5 +1,0 @@
-#pragma once
-
-// Reads the working directory, builds framework.shaderProgram from the two sources and, when it
-// is usable, puts its program in use (framework/shader_setup_gl.cpp). Needs a current GL context.
-void setUpShaders();

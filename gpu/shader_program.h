@@ -1,0 +1,40 @@
+#pragma once
+
+// gpu/: the display's GL resources: the shader program, the background, transfer-function and
+// arrow-glyph textures, what the GL allows.
+// May include: compute/, state/, colormap/, streamlines/, dataset/, base/.
+
+#include <string>
+
+// The one GLSL program of the display: a vertex and a fragment shader read from
+// "shaders/shader.vert" and "shaders/shader.frag" below the working directory.
+//
+// Uniforms and texture units every shader source must declare and every caller uses:
+//   "background"   sampler2D  unit 0  background texture of the time step shown
+//   "tex"          sampler2D  unit 1  arrow glyph
+//   "rgb_texture"  sampler1D  unit 2  colour transfer function
+//   "rgb2_texture" sampler1D  unit 3  alpha transfer function
+//   "render_phase" int        0 while the background quad is drawn, 1 while the arrows are drawn
+//   "x", "y"       float      direction of the arrow being drawn
+// GL handles are plain unsigned ints so this header stays free of GL includes.
+struct ShaderProgram {
+  unsigned int vertexShader = 0;   // GL_VERTEX_SHADER_ARB object; 0 until compile()
+  unsigned int fragmentShader = 0; // GL_FRAGMENT_SHADER_ARB object; 0 until compile()
+  unsigned int program = 0;        // linked program; 0 unless both shaders compiled
+  bool usable = false;             // GLSL available and both shaders compiled; test before using program
+  std::string vertexPath;          // full path of the vertex shader source
+  std::string fragmentPath;        // full path of the fragment shader source
+
+  // Keeps the paths and runs checkGlslSupport().
+  ShaderProgram(const std::string& vertexPath, const std::string& fragmentPath);
+
+  // Initialises GLEW; usable := both ARB shader extensions are there. Prints "GLEW Error: ...",
+  // "Ready for GLSL" or "No GLSL support".
+  void checkGlslSupport();
+  // Creates, sources and compiles both shaders, then link(). Nothing when not usable.
+  void compile();
+  // Links both shaders when they compiled; otherwise prints their logs and clears usable.
+  void link();
+  // Sets the sampler uniform `name` to texture unit `unit`, putting program in use first.
+  void setSampler(const char* name, int unit);
+};

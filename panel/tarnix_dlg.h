@@ -1,0 +1,92 @@
+#pragma once
+
+// panel/: the FLTK control panel: the dialog built from controls/, the Colours group, the about
+// box and the panel's start.
+// May include: display/, controls/, render/, gpu/, compute/, state/, colormap/, streamlines/,
+// dataset/, base/.
+
+#include <FL/Fl_Double_Window.H>
+
+#include <string>
+#include <vector>
+
+#include "controls/control_table.h"
+#include "panel/colour_group.h"
+#include "state/framework.h"
+
+class Fl_Choice;
+class Fl_Progress;
+class Fl_Text_Buffer;
+class Fl_Text_Display;
+class Fl_Widget;
+
+// The control panel: every control of panelControls() at its place, bound to the Framework.
+class CTarnixDlg : public Fl_Double_Window, public LogView, private ColourGroupHost {
+public:
+  CTarnixDlg();
+  ~CTarnixDlg() override;
+
+  // Fills the dataset list, sets every control from the Framework and makes this panel the
+  // Framework's log view. Runs once, when the panel first appears; later calls do nothing, so
+  // settings typed before the first load are kept.
+  void applyControlDefaults();
+
+  void showLog(const std::string& text) override;
+  int handle(int event) override;
+
+  // Selects the entry called `name` and loads it; an unknown name gets a line in the Output box
+  // and on standard error.
+  void loadByName(const std::string& name);
+
+  // Progress of long work in the panel's progress bar; lets the panel redraw and answer.
+  void showProgress(const char* stage, int done, int total);
+  // Progress of the time steps computed on the workers, with the Cancel button beside it while
+  // they run; hidden when they end. Does not dispatch events.
+  void showStepProgress(const char* stage, int done, int total, bool running);
+
+  // The widget of dialog id `id`; nullptr when there is none.
+  Fl_Widget* control(int id) const override;
+
+  // Between two frames of the display: the first call after the first load ends its busy state.
+  void betweenFrames();
+
+  void OnLoad();
+  void OnClose();
+  void OnApply();
+  void OnCalculate();
+  void OnChooseColor();
+  void OnCancel();
+  void OnContextMenu();
+
+private:
+  struct Bound {
+    const ControlDef* item;
+    Fl_Widget* widget;
+  };
+
+  void build();
+  void onControlChanged(const ControlDef& item, Fl_Widget* widget);
+  ControlValue readControl(const ControlDef& item, Fl_Widget* widget) const;
+  void showValue(const ControlDef& item, Fl_Widget* widget, const ControlValue& value);
+  void showFrameworkValue(int id) override;
+  // Checks the count boxes whose text changed since their last check, as leaving them would.
+  void commitEdits();
+  DisplayLimits currentLimits() const;
+  void beginBusy() override;
+  void endBusy() override;
+
+  static void controlCallback(Fl_Widget* widget, void* item);
+  static void windowCallback(Fl_Widget* widget, void*);
+
+  std::vector<Bound> bound_;
+  Fl_Choice* datasetList_ = nullptr;
+  Fl_Text_Display* output_ = nullptr;
+  Fl_Text_Buffer* outputBuffer_ = nullptr;
+  Fl_Progress* progress_ = nullptr;
+  Fl_Widget* cancel_ = nullptr;
+  std::string progressLabel_;
+  bool defaultsApplied_ = false;
+  bool busy_ = false;
+  bool firstLoadRunning_ = false;
+  ColourGroup colours_{*this};
+};

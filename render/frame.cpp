@@ -1,0 +1,104 @@
+#include "render/frame.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/bounded_format.h"
+#include "dataset/dataset.h"
+#include "dataset/domain_box.h"
+#include "gpu/shader_program.h"
+#include "render/arrow_plot.h"
+#include "render/background_draw.h"
+#include "render/legend_draw.h"
+#include "render/probe_draw.h"
+#include "render/streamline_draw.h"
+#include "render/transfer_bars.h"
+#include "state/camera.h"
+#include "state/framework.h"
+
+namespace {
+
+ShaderProgram* usableShader() {
+  ShaderProgram* shader = framework.shaderProgram;
+  return (shader != nullptr && shader->usable) ? shader : nullptr;
+}
+
+void drawFrameRateText() {
+  glPushMatrix();
+  char text[kPathBufferSize];
+  boundedFormat(text, "%06.2f fps", framework.fps);
+  const float eyeHeight = framework.camera[1] * framework.zoom;
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glRasterPos3f(framework.camera[0] - 1.5f, eyeHeight - 4.5f, framework.camera[2] - 1.5f);
+  for (const char* c = text; *c != '\0'; ++c)
+    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *c);
+  glPopMatrix();
+}
+
+} // namespace
+
+bool hasTimeStepToShow() {
+  const Dataset* dataset = framework.dataset.get();
+  return dataset != nullptr && dataset->grid.hasVertices() && framework.timeStepCount > 0;
+}
+
+void keepTimeStepInRange() {
+  if (framework.currentTimeStep < 1 || framework.currentTimeStep > framework.timeStepCount) {
+    framework.currentTimeStep = 1;
+  }
+}
+
+void drawFrame() {
+  const bool shown = hasTimeStepToShow();
+  DomainBox box;
+  if (shown) {
+    keepTimeStepInRange();
+    box = domainBox(framework.dataset->grid);
+    framework.camera[1] = cameraHeight(box);
+    // A zoom set for a larger domain, or given on the command line, may lie below this one's
+    // floor: the eye is kept where the plane is still seen.
+    framework.zoom = std::max(framework.zoom, minimumZoom(framework.camera[1]));
+  }
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const float eyeHeight = framework.camera[1] * framework.zoom;
+  gluLookAt(framework.camera[0], eyeHeight, framework.camera[2], framework.camera[0], 0.0, framework.camera[2], 0.0,
+            0.0, 1.0);
+
+  if (shown)
+    framework.dataset->selectTimeStep(framework.currentTimeStep - 1);
+  const bool alphaEdited = !framework.alphaPoints.empty();
+  addEndPoints();
+
+  glPushMatrix();
+  ShaderProgram* shader = usableShader();
+  if (shader != nullptr)
+    glUseProgramObjectARB(shader->program);
+  if (shown && framework.showBackground)
+    drawBackground(framework.dataset->grid, box.centerX(), box.centerY(), alphaEdited);
+  if (shown && framework.showArrows)
+    drawArrowPlot(box.xmin, box.ymin, box.width(), box.height(), box.centerX(), box.centerY());
+  glPopMatrix();
+  if (shader != nullptr)
+    glUseProgramObjectARB(0);
+
+  if (shown && framework.showStreamlines)
+    drawStreamlines(framework.currentTimeStep, box.centerX(), box.centerY());
+  if (framework.showFps)
+    drawFrameRateText();
+  drawTransferFunctionBars();
+  if (shown && framework.showBackground && framework.showLegend)
+    drawLegend();
+  if (shown && framework.showProbe && framework.pointerInWindow)
+    drawProbe(box);
+  else
+    framework.probeText.clear();
+  removeEndPoints();
+  glFlush();
+}

@@ -1,0 +1,79 @@
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/bounded_format.h"
+#include "base/log_sink.h"
+#include "base/progress.h"
+#include "dataset/dataset.h"
+#include "dataset/loader.h"
+#include "dataset/step_reader.h"
+#include "state/framework.h"
+#include "state/framework_log.h"
+
+namespace {
+
+// Steps read on the display's thread: their trace and errors go out at once, and the progress bar
+// follows them.
+class ConsoleSteps : public StepReadListener {
+public:
+  ConsoleSteps(LogSink& log, int total) : log_(log), total_(total) {}
+  void log(const std::string& line) override { log_.log(line); }
+  void stepRead(int t, const std::string& trace, const std::string& errors) override {
+    std::cout << trace << std::flush;
+    std::cerr << errors << std::flush;
+    reportProgress("Loading time steps", t + 1, total_);
+  }
+
+private:
+  LogSink& log_;
+  int total_;
+};
+
+} // namespace
+
+bool Framework::loadDataset(const char* path, bool inBackground) {
+  colorPoints.clear();
+  alphaPoints.clear();
+  seedPoints.clear();
+  dataset.reset(); // the previous dataset (and its reader) goes first, so two never share memory
+  dataset = std::make_unique<Dataset>();
+  Dataset& data = *dataset;
+  FrameworkLog sink(*this);
+
+  log("Loading Timefiles...");
+  DatasetFiles files;
+  StepReadResult result;
+  try {
+    openDatasetFiles(data, path, files);
+    ConsoleSteps out(sink, files.found);
+    // In the background only the first step is read here: it is the one shown first.
+    result = readTimeSteps(data, files, 0, inBackground ? std::min(files.found, 1) : files.found, out, nullptr);
+  } catch (const std::bad_alloc&) {
+    result.end = StepReadEnd::OutOfMemory;
+  }
+  if (result.end == StepReadEnd::OutOfMemory) {
+    // A dataset larger than the memory: what was read goes again at once, and the caller keeps
+    // what it showed before.
+    dataset = std::make_unique<Dataset>();
+    char message[kPathBufferSize];
+    boundedFormat(message, "+ Error: not enough memory for time step %d of %s; nothing was loaded.", result.next,
+                  files.directory.c_str());
+    std::cerr << message << std::endl;
+    return false;
+  }
+  if (data.storedSteps() > 0)
+    data.selectTimeStep(inBackground ? 0 : data.storedSteps() - 1);
+  if (inBackground && result.end == StepReadEnd::Complete && result.next < files.found) {
+    // The rest is read while the first step is shown; passOnReading closes the load.
+    data.reader = std::make_unique<StepReader>(data);
+    data.reader->start(files, result.next);
+    return true;
+  }
+  // The display shows stepCount time steps and expects a stored record for each of them.
+  data.stepCount = std::min(data.stepCount, data.storedSteps());
+  logLoadEnd(files, data.storedSteps(), sink);
+  return true;
+}

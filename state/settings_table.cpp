@@ -1,0 +1,182 @@
+#include "state/settings_table.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "colormap/colormap_presets.h"
+#include "colormap/range_mode.h"
+#include "state/framework.h"
+#include "streamlines/evenly_spaced.h"
+
+namespace {
+
+enum class Kind { Integer, Float, Boolean };
+
+struct FieldEntry {
+  const char* name;
+  Kind kind;
+  int Framework::*integer;
+  float Framework::*real;
+  bool Framework::*flag;
+  int low = 0; // integers: the range taken when low < high
+  int high = 0;
+};
+
+constexpr FieldEntry intField(const char* name, int Framework::*member) {
+  return {name, Kind::Integer, member, nullptr, nullptr};
+}
+constexpr FieldEntry intFieldIn(const char* name, int Framework::*member, int low, int high) {
+  return {name, Kind::Integer, member, nullptr, nullptr, low, high};
+}
+constexpr FieldEntry floatField(const char* name, float Framework::*member) {
+  return {name, Kind::Float, nullptr, member, nullptr};
+}
+constexpr FieldEntry boolField(const char* name, bool Framework::*member) {
+  return {name, Kind::Boolean, nullptr, nullptr, member};
+}
+
+// The settings a user may give on the command line: what the control panel edits, plus the
+// seed grid size.
+const FieldEntry kFields[] = {
+    intField("streamlineStyle", &Framework::streamlineStyle),
+    intField("styleFunction", &Framework::styleFunction),
+    boolField("showStreamlines", &Framework::showStreamlines),
+    boolField("showArrows", &Framework::showArrows),
+    intField("integrator", &Framework::integrator),
+    intField("windowWidth", &Framework::windowWidth),
+    intField("windowHeight", &Framework::windowHeight),
+    boolField("showFps", &Framework::showFps),
+    boolField("showBackground", &Framework::showBackground),
+    boolField("animate", &Framework::animate),
+    boolField("equidistantGrid", &Framework::equidistantGrid),
+    intField("textureWidth", &Framework::textureWidth),
+    intField("textureHeight", &Framework::textureHeight),
+    intField("arrowCountX", &Framework::arrowCountX),
+    intField("arrowCountY", &Framework::arrowCountY),
+    floatField("arrowSize", &Framework::arrowSize),
+    floatField("animationSpeed", &Framework::animationSpeed),
+    floatField("dtest", &Framework::dtest),
+    floatField("dsep", &Framework::dsep),
+    intField("seedGridSize", &Framework::seedGridSize),
+    intFieldIn("lineSteps", &Framework::lineSteps, 1, kMaxLineSteps),
+    floatField("streamlineAlpha", &Framework::streamlineAlpha),
+    intField("backgroundChannel", &Framework::backgroundChannel),
+    floatField("zoom", &Framework::zoom),
+    intField("currentTimeStep", &Framework::currentTimeStep),
+    intField("rangeMode", &Framework::rangeMode),
+    floatField("rangeMin", &Framework::rangeMin),
+    floatField("rangeMax", &Framework::rangeMax),
+    boolField("showLegend", &Framework::showLegend),
+    boolField("showProbe", &Framework::showProbe),
+};
+
+bool parseInteger(const std::string& text, int& out) {
+  if (text.empty())
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L)
+    return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool parseFloat(const std::string& text, float& out) {
+  if (text.empty())
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  float v = std::strtof(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v))
+    return false;
+  out = v;
+  return true;
+}
+
+bool parseBoolean(const std::string& text, bool& out) {
+  if (text == "1" || text == "true") {
+    out = true;
+  } else if (text == "0" || text == "false") {
+    out = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool setFrameworkField(Framework& fw, const std::string& name, const std::string& value, std::string& error) {
+  if (name == "streamlineColor") {
+    // Three components 0..1 separated by commas: --set streamlineColor=1,0.5,0
+    float rgb[3];
+    std::string rest = value;
+    for (int k = 0; k < 3; ++k) {
+      std::string::size_type comma = rest.find(',');
+      std::string part = k < 2 ? rest.substr(0, comma) : rest;
+      if ((k < 2 && comma == std::string::npos) || !parseFloat(part, rgb[k])) {
+        error = "streamlineColor takes three numbers separated by commas, not '" + value + "'";
+        return false;
+      }
+      if (k < 2)
+        rest = rest.substr(comma + 1);
+    }
+    for (int k = 0; k < 3; ++k)
+      fw.streamlineColor[k] = rgb[k];
+    return true;
+  }
+  if (name == "colormap") {
+    if (findColormap(value) == nullptr) {
+      error = "unknown colour map '" + value + "' (one of: " + colormapNames() + ")";
+      return false;
+    }
+    fw.colormap = value;
+    return true;
+  }
+  if (name == "rangeMode") {
+    int mode = -1;
+    if (!parseInteger(value, mode) || mode < kRangePerStep || mode > kRangeFixed) {
+      error = "rangeMode takes 0 (per time step), 1 (whole dataset) or 2 (fixed), not '" + value + "'";
+      return false;
+    }
+  }
+  for (const FieldEntry& field : kFields) {
+    if (name != field.name)
+      continue;
+    bool ok = false;
+    switch (field.kind) {
+    case Kind::Integer: {
+      int number = 0;
+      ok = parseInteger(value, number);
+      if (ok && field.low < field.high && (number < field.low || number > field.high)) {
+        error = name + " must be between " + std::to_string(field.low) + " and " + std::to_string(field.high) +
+                ", not " + value;
+        return false;
+      }
+      if (ok)
+        fw.*field.integer = number;
+      break;
+    }
+    case Kind::Float:
+      ok = parseFloat(value, fw.*field.real);
+      break;
+    case Kind::Boolean:
+      ok = parseBoolean(value, fw.*field.flag);
+      break;
+    }
+    if (!ok)
+      error = "bad value '" + value + "' for field " + name;
+    return ok;
+  }
+  error = "unknown field '" + name + "'";
+  return false;
+}
+
+std::string settableFieldNames() {
+  std::string names;
+  for (const FieldEntry& field : kFields)
+    names += std::string(field.name) + " ";
+  return names + "streamlineColor colormap";
+}

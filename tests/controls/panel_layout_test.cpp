@@ -1,0 +1,132 @@
+// The panel's control table against an independent transcription of the dialog's layout: ids,
+// kinds, texts, dialog-unit rectangles and group starts, in tab order. The panel is built from
+// the table and the end-to-end tests click where the table says, so a wrong row would otherwise
+// pass everywhere.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "controls/control_table.h"
+
+namespace {
+
+using K = ControlKind;
+
+struct Expected {
+  int id; // 0: the control has no id
+  ControlKind kind;
+  const char* text;
+  int x, y, width, height;
+  bool group;
+};
+
+// Transcribed from the dialog's layout, not from controls/control_table.cpp.
+const Expected kLayout[] = {
+    {2, K::PushButton, "Close", 394, 367, 50, 16, false},
+    {1007, K::GroupBox, "load dataset", 7, 6, 240, 94, false},
+    {0, K::Label, "Datasets:", 14, 22, 37, 11, true},
+    {1014, K::PushButton, "Load", 99, 81, 52, 14, false},
+    {1017, K::DatasetList, "", 55, 21, 182, 77, false},
+    {1021, K::GroupBox, "Display Window", 7, 107, 240, 82, false},
+    {1022, K::Label, "width:", 20, 126, 43, 14, true},
+    {1023, K::Label, "height:", 20, 143, 43, 14, true},
+    {1024, K::DigitsEdit, "", 67, 123, 35, 15, false},
+    {1025, K::DigitsEdit, "", 67, 140, 35, 15, false},
+    {1026, K::PushButton, "Apply", 29, 161, 58, 15, false},
+    {1027, K::GroupBox, "Output", 7, 343, 240, 39, false},
+    {1028, K::OutputBox, "", 13, 350, 226, 26, false},
+    {1016, K::CheckBox, "show frames per second", 123, 123, 93, 13, false},
+    {1036, K::Trackbar, "", 121, 159, 120, 13, false},
+    {0, K::Label, "Zoom:", 124, 147, 63, 11, true},
+    {0, K::GroupBox, "Arrow-Plot", 7, 196, 239, 66, false},
+    {0, K::GroupBox, "Animation", 7, 273, 239, 66, false},
+    {0, K::Label, "Speed:", 15, 307, 36, 12, true},
+    {1045, K::Trackbar, "", 56, 307, 179, 13, false},
+    {0, K::GroupBox, "Background", 258, 6, 186, 68, false},
+    {1046, K::CheckBox, "show background", 271, 20, 112, 13, false},
+    {1047, K::CheckBox, "Enable Animation", 15, 284, 67, 11, false},
+    {0, K::GroupBox, "Streamlines", 259, 76, 185, 264, false},
+    {1050, K::RadioButton, "Euler", 297, 108, 74, 15, false},
+    {1051, K::RadioButton, "Runge Kutta", 297, 124, 60, 15, false},
+    {1052, K::RadioButton, "Evenly Spaced", 297, 141, 87, 13, false},
+    {1059, K::Trackbar, "", 56, 236, 179, 13, false},
+    {1053, K::CheckBox, "Show Arrows", 15, 213, 67, 13, false},
+    {1054, K::CheckBox, "Show Streamlines", 271, 92, 108, 14, false},
+    {0, K::Label, "Arrowsize:", 15, 237, 39, 12, true},
+    {1056, K::DigitsEdit, "", 212, 40, 25, 14, false},
+    {0, K::Label, "Texturesize of the backgroundimages:", 14, 43, 153, 12, true},
+    {1057, K::CheckBox, "Dataset contains an equidistant grid", 15, 58, 221, 14, false},
+    {1058, K::DigitsEdit, "", 174, 40, 25, 14, false},
+    {0, K::Label, "X", 203, 43, 8, 10, true},
+    {1065, K::RadioButton, "f1", 337, 170, 29, 14, false},
+    {1067, K::RadioButton, "f2", 370, 170, 48, 13, false},
+    {1048, K::RadioButton, "Pressure", 291, 36, 78, 15, true},
+    {1049, K::RadioButton, "Temperature", 291, 51, 78, 15, false},
+    {1060, K::DigitsEdit, "", 158, 210, 21, 15, false},
+    {0, K::Label, "Number of Arrows:", 91, 214, 65, 12, true},
+    {1061, K::DigitsEdit, "", 190, 210, 21, 15, false},
+    {0, K::Label, "X", 182, 212, 8, 13, true},
+    {1062, K::DecimalEdit, "", 323, 285, 30, 14, false},
+    {1063, K::Trackbar, "", 320, 301, 37, 12, false},
+    {0, K::Label, "dsep:", 276, 285, 29, 12, true},
+    {0, K::Label, "dtest:", 276, 301, 29, 12, true},
+    {1064, K::PushButton, "Calculate", 286, 317, 53, 15, false},
+    {1066, K::RadioButton, "texture generation", 312, 158, 77, 9, false},
+    {1068, K::RadioButton, "tapering", 312, 185, 70, 15, false},
+    {1069, K::RadioButton, "glyph mapping", 312, 207, 76, 9, false},
+    {1070, K::RadioButton, "normal Lines", 312, 226, 51, 9, false},
+    {1071, K::PushButton, "...", 373, 223, 22, 14, false},
+    {1072, K::Trackbar, "", 271, 266, 118, 13, false},
+    {0, K::Label, "Properties for evenly spaced Streamlines:", 274, 249, 139, 11, true},
+};
+
+TEST(PanelLayout, TheTableHoldsTheDialogsControlsInTabOrder) {
+  // The dialog's controls come first, in its tab order; what this panel adds (the progress bar,
+  // the line steps, the colour controls) follows them.
+  std::vector<const ControlDef*> rows;
+  for (const ControlDef& item : panelControls()) {
+    if (item.kind != ControlKind::ProgressBar)
+      rows.push_back(&item);
+  }
+  ASSERT_GE(rows.size(), std::size(kLayout));
+  for (std::size_t k = 0; k < std::size(kLayout); ++k) {
+    const Expected& e = kLayout[k];
+    const ControlDef& row = *rows[k];
+    SCOPED_TRACE("row " + std::to_string(k) + " \"" + e.text + "\" id " + std::to_string(e.id));
+    EXPECT_EQ(row.id, e.id);
+    EXPECT_EQ(row.kind, e.kind);
+    EXPECT_STREQ(row.text, e.text);
+    EXPECT_EQ(row.rect.x, e.x);
+    EXPECT_EQ(row.rect.y, e.y);
+    EXPECT_EQ(row.rect.width, e.width);
+    EXPECT_EQ(row.rect.height, e.height);
+    EXPECT_EQ(row.groupStart, e.group);
+  }
+}
+
+TEST(PanelLayout, RadioGroupsAreTheDialogsFour) {
+  const std::vector<std::vector<int>> groups = {
+      {1050, 1051, 1052}, {1065, 1067}, {1048, 1049}, {1066, 1068, 1069, 1070}};
+  std::vector<int> seen;
+  for (const std::vector<int>& group : groups) {
+    const int number = findControl(group.front())->radioGroup;
+    EXPECT_GT(number, 0);
+    for (int id : group) {
+      SCOPED_TRACE(id);
+      ASSERT_NE(findControl(id), nullptr);
+      EXPECT_EQ(findControl(id)->radioGroup, number);
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), number), 0) << "two groups share number " << number;
+    seen.push_back(number);
+  }
+  int radios = 0;
+  for (const ControlDef& item : panelControls())
+    radios += item.kind == ControlKind::RadioButton && std::count(seen.begin(), seen.end(), item.radioGroup) > 0;
+  EXPECT_EQ(radios, 11) << "no other button joined the four groups";
+}
+
+} // namespace

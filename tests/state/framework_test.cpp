@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/bounded_format.h"
+#include "state/framework.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+class RecordingView : public LogView {
+public:
+  void showLog(const std::string& text) override { shown = text; }
+  std::string shown;
+};
+
+using FrameworkStateTest = FrameworkTest;
+
+TEST_F(FrameworkStateTest, InitialValuesHoldBeforeTheFirstLoad) {
+  EXPECT_EQ(framework.logText, " ------------ Init the Display-Window ------------ ");
+  EXPECT_EQ(framework.logText.size(), 51u);
+  EXPECT_TRUE(framework.showArrows);
+  EXPECT_TRUE(framework.animate);
+  EXPECT_TRUE(framework.showFps);
+  EXPECT_FALSE(framework.showBackground);
+  EXPECT_FALSE(framework.showStreamlines);
+  EXPECT_EQ(framework.windowWidth, 800);
+  EXPECT_EQ(framework.windowHeight, 600);
+  EXPECT_FLOAT_EQ(framework.zoom, 1.0f);
+  EXPECT_EQ(framework.currentTimeStep, 1);
+  EXPECT_EQ(framework.streamlineStyle, 102);
+  EXPECT_EQ(framework.styleFunction, 101);
+  EXPECT_EQ(framework.integrator, 10);
+  EXPECT_EQ(framework.backgroundChannel, 40);
+  EXPECT_FLOAT_EQ(framework.dsep, 0.6f);
+  EXPECT_FLOAT_EQ(framework.dtest, 0.5f);
+  EXPECT_FLOAT_EQ(framework.camera[1], 20.0f);
+  EXPECT_FLOAT_EQ(framework.markerWidth, 0.08f);
+  EXPECT_FLOAT_EQ(framework.markerHeight, 0.3f);
+  EXPECT_FLOAT_EQ(framework.dragIndex, -1.0f);
+  EXPECT_EQ(framework.hoverColorIndex, -1);
+  EXPECT_NE(framework.streamlines, nullptr);
+  EXPECT_EQ(framework.dataset, nullptr);
+}
+
+TEST_F(FrameworkStateTest, DatDirectoryIsTheWorkingDirectoryWithDat) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_STREQ(framework.workingDirectory, cwd);
+  EXPECT_EQ(std::string(framework.datDirectory), std::string(cwd) + "/dat");
+}
+
+TEST_F(FrameworkStateTest, LogPutsNewestFirstAndShowsTheWholeText) {
+  RecordingView view;
+  framework.controlPanel = &view;
+  framework.log("a");
+  framework.log("b");
+  std::string expected = std::string("b\r\na\r\n") + kInitialLogText;
+  EXPECT_EQ(framework.logText, expected);
+  EXPECT_EQ(view.shown, expected);
+  framework.log("");
+  EXPECT_EQ(framework.logText, "\r\n" + expected);
+}
+
+TEST_F(FrameworkStateTest, LogWithoutPanelGoesToStandardError) {
+  testing::internal::CaptureStderr();
+  framework.log("Loaded");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Loaded\n");
+}
+
+TEST(BoundedFormat, RefusesWhatDoesNotFitAndLeavesAnEmptyString) {
+  char buffer[8];
+  EXPECT_TRUE(boundedFormat(buffer, "%s", "1234567"));
+  EXPECT_STREQ(buffer, "1234567");
+  EXPECT_FALSE(boundedFormat(buffer, "%s", "12345678"));
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST(WorkingDirectory, TooLongForTheBuffersFallsBackToRelativePaths) {
+  TempDir dir;
+  std::string deep = dir.path();
+  while (deep.size() < 300) {
+    deep += "/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  }
+  ScopedWorkingDirectory in(deep);
+  framework.restoreDefaults();
+  EXPECT_STREQ(framework.workingDirectory, ".");
+  EXPECT_STREQ(framework.datDirectory, "./dat");
+  framework.restoreDefaults();
+}
+
+} // namespace
