@@ -1,7 +1,6 @@
 #include "panel/colour_group.h"
 
 #include <FL/Fl_Choice.H>
-#include <FL/Fl_Input.H>
 #include <FL/Fl_File_Chooser.H>
 
 #include <string>
@@ -10,23 +9,10 @@
 #include "colormap/transfer_file.h"
 #include "controls/control_table.h"
 #include "dataset/dataset.h"
-#include "display/background_rebuild.h"
 #include "gpu/transfer_textures.h"
 #include "state/framework.h"
 
 namespace {
-
-// The file the user picks in the toolkit's own chooser (the same on every desktop, as the colour
-// chooser), or "" when it is cancelled. It proposes the file last used, at first "transfer.tf" in
-// the working directory.
-std::string chooseFile(const char* title) {
-  static std::string last = "transfer.tf";
-  const char* chosen = fl_file_chooser(title, "Transfer functions (*.tf)\tAll files (*)", last.c_str(), 0);
-  if (chosen == nullptr)
-    return "";
-  last = chosen;
-  return last;
-}
 
 bool backgroundsShown() {
   return framework.displayReady && framework.dataset != nullptr && framework.timeStepCount > 0;
@@ -67,25 +53,30 @@ void ColourGroup::showColormapChoice(Fl_Widget* widget, const std::string& name)
   }
 }
 
-void ColourGroup::rangeChanged() {
-  // The background textures hold values placed on the range: they are built again.
-  if (backgroundsShown()) {
-    host_.beginBusy();
-    rebuildBackgrounds();
-    host_.endBusy();
-  }
+std::string ColourGroup::chooseFile(const char* title) {
+  const char* chosen = fl_file_chooser(title, "Transfer functions (*.tf)\tAll files (*)", lastFile_.c_str(), 0);
+  if (chosen == nullptr)
+    return "";
+  lastFile_ = chosen;
+  return lastFile_;
 }
 
-void ColourGroup::applyRange() {
-  auto text = [this](int id) { return std::string(static_cast<Fl_Input*>(host_.control(id))->value()); };
+ColourEffect ColourGroup::rangeChanged() const {
+  // The background textures hold values placed on the range: they are built again.
+  ColourEffect effect;
+  effect.rebuildBackgrounds = backgroundsShown();
+  return effect;
+}
+
+ColourEffect ColourGroup::applyRange(const std::string& minText, const std::string& maxText) const {
   std::string message;
-  if (!storeFixedRange(framework, text(1085), text(1086), message)) {
+  if (!storeFixedRange(framework, minText, maxText, message)) {
     framework.log(message.c_str());
-    return;
+    return ColourEffect{};
   }
-  for (int id : {1082, 1083, 1084, 1085, 1086})
-    host_.showFrameworkValue(id);
-  rangeChanged();
+  ColourEffect effect = rangeChanged();
+  effect.shownIds = {kRangeModeIds[0], kRangeModeIds[1], kRangeModeIds[2], kRangeMinId, kRangeMaxId};
+  return effect;
 }
 
 void ColourGroup::chooseColormap(Fl_Widget* list) {

@@ -1,33 +1,34 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class Fl_Widget;
 
-// What the "Colours" group needs of the dialog it sits in, and nothing more.
-class ColourGroupHost {
-public:
-  virtual ~ColourGroupHost() = default;
-  // The widget of dialog id `id`; nullptr when there is none.
-  virtual Fl_Widget* control(int id) const = 0;
-  // Shows the Framework's value of the control with dialog id `id`.
-  virtual void showFrameworkValue(int id) = 0;
-  // The panel's controls are inactive between these two while long work runs.
-  virtual void beginBusy() = 0;
-  virtual void endBusy() = 0;
+// Dialog ids of the "Colours" group's range controls: the three range-mode buttons (per time
+// step, whole dataset, fixed) and the fixed range's two boxes.
+constexpr int kRangeModeIds[3] = {1082, 1083, 1084};
+constexpr int kRangeMinId = 1085;
+constexpr int kRangeMaxId = 1086;
+
+// What the dialog does after a handler of the "Colours" group: show the values in force of some
+// controls, and build the backgrounds again (with the panel busy meanwhile).
+struct ColourEffect {
+  std::vector<int> shownIds;
+  bool rebuildBackgrounds = false;
 };
 
 // The "Colours" group of the control panel (panel/colour_group.cpp): the range of the colour bar,
 // the colour-map presets and the transfer functions saved to and loaded from files. Its handlers
-// write the Framework and rebuild what the display shows of it.
+// write the Framework and rebuild the transfer-function textures; what else the dialog must do
+// they return. The group knows nothing of the dialog.
 class ColourGroup {
 public:
-  explicit ColourGroup(ColourGroupHost& host) : host_(host) {}
-
-  // The range mode or the fixed range changed: the backgrounds are built again.
-  void rangeChanged();
-  // "Apply" of the fixed range: takes both boxes, or logs why not and keeps the range in force.
-  void applyRange();
+  // The range mode changed: the backgrounds are built again when the display shows them.
+  ColourEffect rangeChanged() const;
+  // "Apply" of the fixed range with the texts of its two boxes: takes both, or logs why not and
+  // keeps the range in force.
+  ColourEffect applyRange(const std::string& minText, const std::string& maxText) const;
   // A preset picked in the colour-map list: the colour bar takes its points.
   void chooseColormap(Fl_Widget* list);
   // "Save..." and "Load..." of the transfer functions, through the toolkit's file chooser.
@@ -41,5 +42,10 @@ public:
   static void showColormapChoice(Fl_Widget* list, const std::string& name);
 
 private:
-  ColourGroupHost& host_;
+  // The file the user picks in the toolkit's own chooser (the same on every desktop, as the
+  // colour chooser), or "" when it is cancelled. It proposes the file last used, at first
+  // "transfer.tf" in the working directory.
+  std::string chooseFile(const char* title);
+
+  std::string lastFile_ = "transfer.tf";
 };

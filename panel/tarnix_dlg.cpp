@@ -30,6 +30,7 @@
 #include "controls/dataset_load.h"
 #include "controls/spacing_check.h"
 #include "controls/stdout_redirect.h"
+#include "display/background_rebuild.h"
 #include "display/display_window.h"
 #include "display/recompute.h"
 #include "gpu/gl_limits.h"
@@ -369,7 +370,8 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
     dlg->OnCancel();
     break;
   case Effect::ApplyRange:
-    dlg->colours_.applyRange();
+    dlg->applyColourEffect(dlg->colours_.applyRange(static_cast<Fl_Input*>(dlg->control(kRangeMinId))->value(),
+                                                    static_cast<Fl_Input*>(dlg->control(kRangeMaxId))->value()));
     break;
   case Effect::ChooseColormap:
     dlg->colours_.chooseColormap(widget);
@@ -383,7 +385,7 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
   default:
     dlg->onControlChanged(item, widget);
     if (item.intField == &Framework::rangeMode)
-      dlg->colours_.rangeChanged();
+      dlg->applyColourEffect(dlg->colours_.rangeChanged());
     break;
   }
 }
@@ -498,6 +500,16 @@ void CTarnixDlg::endBusy() {
     b.widget->activate();
   if (progress_ != nullptr && !stepWorkRunning())
     progress_->hide();
+}
+
+void CTarnixDlg::applyColourEffect(const ColourEffect& effect) {
+  for (int id : effect.shownIds)
+    showFrameworkValue(id);
+  if (effect.rebuildBackgrounds) {
+    beginBusy();
+    rebuildBackgrounds();
+    endBusy();
+  }
 }
 
 void CTarnixDlg::showProgress(const char* stage, int done, int total) {

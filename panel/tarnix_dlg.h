@@ -21,7 +21,7 @@ class Fl_Text_Display;
 class Fl_Widget;
 
 // The control panel: every control of panelControls() at its place, bound to the Framework.
-class CTarnixDlg : public Fl_Double_Window, public LogView, private ColourGroupHost {
+class CTarnixDlg : public Fl_Double_Window, public LogView {
 public:
   CTarnixDlg();
   ~CTarnixDlg() override;
@@ -45,7 +45,7 @@ public:
   void showStepProgress(const char* stage, int done, int total, bool running);
 
   // The widget of dialog id `id`; nullptr when there is none.
-  Fl_Widget* control(int id) const override;
+  Fl_Widget* control(int id) const;
 
   // Between two frames of the display: the first call after the first load ends its busy state.
   void betweenFrames();
@@ -68,12 +68,14 @@ private:
   void onControlChanged(const ControlDef& item, Fl_Widget* widget);
   ControlValue readControl(const ControlDef& item, Fl_Widget* widget) const;
   void showValue(const ControlDef& item, Fl_Widget* widget, const ControlValue& value);
-  void showFrameworkValue(int id) override;
+  void showFrameworkValue(int id);
   // Checks the count boxes whose text changed since their last check, as leaving them would.
   void commitEdits();
   DisplayLimits currentLimits() const;
-  void beginBusy() override;
-  void endBusy() override;
+  void beginBusy();
+  void endBusy();
+  // Carries out what a handler of the Colours group left to the dialog.
+  void applyColourEffect(const ColourEffect& effect);
 
   static void controlCallback(Fl_Widget* widget, void* item);
   static void windowCallback(Fl_Widget* widget, void*);
@@ -88,5 +90,5 @@ private:
   bool defaultsApplied_ = false;
   bool busy_ = false;
   bool firstLoadRunning_ = false;
-  ColourGroup colours_{*this};
+  ColourGroup colours_;
 };
