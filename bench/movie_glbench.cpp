@@ -1,0 +1,66 @@
+// What recording a movie costs a batch run: the real program draws the same frames of the double
+// gyre with and without --movie, and the ratio of the two wall times is reported (counter `ratio`;
+// 1.0 would be free). Each run includes the program's start and the load, as a user's run does.
+//
+// Run under a display from a directory that holds dat/doublegyre, shaders/ and arrow.bmp (the
+// repository root after scripts/run, or tools/make_demo_data dat), for example:
+//   scripts/with_display build/bench/movie_glbench
+// Arguments: the frames drawn, then the window's width and height.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Seconds the command took; negative when it failed.
+double timed(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+void BM_RecordingCost(benchmark::State& state, const char* extension) {
+  const std::string frames = std::to_string(state.range(0));
+  const std::string batch = std::string("'") + TARNIX_BINARY +
+                            "' --batch --load doublegyre --frames " + frames + " --set windowWidth=" +
+                            std::to_string(state.range(1)) + " --set windowHeight=" + std::to_string(state.range(2)) +
+                            " --set showBackground=1 --set showFps=0";
+  const std::string movie = "movie_glbench." + std::to_string(::getpid()) + extension;
+  double plain = 0.0;
+  double recording = 0.0;
+  for (auto _ : state) {
+    const double without = timed(batch + " >/dev/null 2>&1");
+    const double with = timed(batch + " --movie " + movie + " >/dev/null 2>&1");
+    if (without < 0.0 || with < 0.0) {
+      state.SkipWithError("the batch run failed (is dat/doublegyre here, and a display?)");
+      break;
+    }
+    plain += without;
+    recording += with;
+  }
+  std::remove(movie.c_str());
+  if (plain > 0.0) {
+    state.counters["plain_s"] = plain / static_cast<double>(state.iterations());
+    state.counters["movie_s"] = recording / static_cast<double>(state.iterations());
+    state.counters["ratio"] = recording / plain;
+  }
+}
+
+BENCHMARK_CAPTURE(BM_RecordingCost, mp4, ".mp4")->Args({250, 800, 600})->Args({100, 1920, 1080})->Iterations(3)
+    ->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RecordingCost, webm, ".webm")->Args({250, 800, 600})->Iterations(3)->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RecordingCost, gif, ".gif")->Args({250, 800, 600})->Iterations(3)->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
