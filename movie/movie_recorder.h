@@ -39,7 +39,8 @@ public:
   void cancel();
 
   bool running() const { return thread_.joinable(); }
-  // Frames encoded so far (they lag the frames handed over by at most kWaitingFrames).
+  // Frames encoded so far (they lag the frames handed over by at most kWaitingFrames and the one
+  // being encoded).
   long framesWritten() const;
   long framesAdded() const { return added_; }
   MovieSize size() const { return writer_.size(); }

@@ -279,6 +279,10 @@ void CTarnixDlg::build() {
       radioGroup = nullptr;
     }
   }
+  // The line under "Record..." names the file being recorded: wrapped on its two lines, and cut
+  // at the frame's edge when a name is longer.
+  if (Fl_Widget* status = control(kMovieStatusId))
+    status->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
   showMovieState(); // "Stop" waits for a recording
 }
 
@@ -660,7 +664,7 @@ void CTarnixDlg::OnRecordMovie() {
   }
   lastMovie_ = path;
   const std::string::size_type slash = path.rfind('/');
-  movieStatus_ = "Recording " + (slash == std::string::npos ? path : path.substr(slash + 1)) + "; Stop ends it.";
+  movieStatus_ = "Recording " + (slash == std::string::npos ? path : path.substr(slash + 1));
   showMovieState();
 }
 
