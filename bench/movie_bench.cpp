@@ -1,12 +1,17 @@
 // Encoding speed of the movie writer alone: 300 frames of 1920 x 1080 in each format, the frames
 // made beforehand (a smooth ramp with a moving disk, as the display draws them), so only the
-// conversion, the encoder and the file are timed. Counter `fps`: frames encoded per second.
+// conversion, the encoder and the file are timed. Counters: `fps`, frames encoded per second of
+// wall time; `cpu_s`, the processor time of all the process's threads; `fps_2cores`, the frames
+// per second that processor time allows on two cores of their own (frames / (cpu_s / 2)), which
+// is the figure to read on a machine shared with other work.
 //
 //   build/bench/movie_bench --benchmark_repetitions=3
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <time.h>
 
 #include <cmath>
 #include <cstdio>
@@ -54,6 +59,8 @@ void BM_Encode(benchmark::State& state, const char* extension) {
   const auto& pictures = frames();
   const std::string path = "movie_bench." + std::to_string(::getpid()) + extension;
   CollectedLog log;
+  timespec cpuStart{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
   for (auto _ : state) {
     MovieWriter writer;
     std::string error;
@@ -68,7 +75,13 @@ void BM_Encode(benchmark::State& state, const char* extension) {
       break;
     }
   }
+  timespec cpuEnd{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+  const double cpu = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) + 1e-9 * (cpuEnd.tv_nsec - cpuStart.tv_nsec);
   std::remove(path.c_str());
+  state.counters["cpu_s"] = cpu;
+  if (cpu > 0.0)
+    state.counters["fps_2cores"] = static_cast<double>(kFrames) * state.iterations() / (cpu / 2.0);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 

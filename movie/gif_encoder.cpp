@@ -224,7 +224,7 @@ private:
     if (!makeSource(mapping_, "frames", width_, height_, kFramePixels, frames, error) ||
         !makeSource(mapping_, "palette", palette_->width, palette_->height,
                     static_cast<AVPixelFormat>(palette_->format), palette, error) ||
-        !makeFilter(mapping_, "paletteuse", "paletteuse", "dither=sierra2_4a", use, error) ||
+        !makeFilter(mapping_, "paletteuse", "paletteuse", "dither=sierra2_4a:diff_mode=rectangle", use, error) ||
         !makeFilter(mapping_, "buffersink", "mapped", nullptr, mappingOut_, error) || !link(frames, 0, use, 0, error) ||
         !link(palette, 0, use, 1, error) || !link(use, 0, mappingOut_, 0, error) || !configure(mapping_, error))
       return false;

@@ -54,15 +54,16 @@ public:
     if (muxer_.wantsGlobalHeader())
       codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (h264) {
-      // Constant quality; "fast" keeps up with the display at full HD on two cores.
-      av_opt_set(codec_->priv_data, "preset", "fast", 0);
+      // Constant quality; "veryfast" keeps up with the display at full HD on two cores, and at
+      // crf 20 the smooth pictures of a flow lose nothing visible to the slower presets.
+      av_opt_set(codec_->priv_data, "preset", "veryfast", 0);
       av_opt_set(codec_->priv_data, "crf", "20", 0);
     } else {
-      // Constant quality (bit rate 0 with a crf); "good" at speed 5 with row threads keeps up.
+      // Constant quality (bit rate 0 with a crf); "good" at speed 6 with row threads keeps up.
       codec_->bit_rate = 0;
       av_opt_set(codec_->priv_data, "crf", "32", 0);
       av_opt_set(codec_->priv_data, "deadline", "good", 0);
-      av_opt_set(codec_->priv_data, "cpu-used", "5", 0);
+      av_opt_set(codec_->priv_data, "cpu-used", "6", 0);
       av_opt_set(codec_->priv_data, "row-mt", "1", 0);
     }
     int status = avcodec_open2(codec_, encoder, nullptr);
