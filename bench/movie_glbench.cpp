@@ -7,7 +7,8 @@
 // Run under a display from a directory that holds dat/doublegyre, shaders/ and arrow.bmp (the
 // repository root after scripts/run, or tools/make_demo_data dat), for example:
 //   scripts/with_display build/bench/movie_glbench
-// Arguments: the frames drawn, then the window's width and height.
+// Arguments: the frames drawn, then the picture's width and height (drawn off-screen with --size,
+// so any size works whatever the screen).
 
 #include <benchmark/benchmark.h>
 
@@ -42,8 +43,8 @@ double timed(const std::string& command, double& cpu) {
 void BM_RecordingCost(benchmark::State& state, const char* extension) {
   const std::string frames = std::to_string(state.range(0));
   const std::string batch = std::string("'") + TARNIX_BINARY +
-                            "' --batch --load doublegyre --frames " + frames + " --set windowWidth=" +
-                            std::to_string(state.range(1)) + " --set windowHeight=" + std::to_string(state.range(2)) +
+                            "' --batch --load doublegyre --frames " + frames + " --size " +
+                            std::to_string(state.range(1)) + "x" + std::to_string(state.range(2)) +
                             " --set showBackground=1 --set showFps=0";
   const std::string movie = "movie_glbench." + std::to_string(::getpid()) + extension;
   double plain = 0.0;

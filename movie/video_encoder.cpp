@@ -59,10 +59,12 @@ public:
       av_opt_set(codec_->priv_data, "preset", "veryfast", 0);
       av_opt_set(codec_->priv_data, "crf", "20", 0);
     } else {
-      // Constant quality (bit rate 0 with a crf); "good" at speed 6 with row threads keeps up.
+      // Constant quality (bit rate 0 with a crf). The "good" deadline costs the display about
+      // twice its own drawing at 800 x 600; "realtime" at speed 6 with row threads costs a fifth
+      // of that, for files a tenth larger and no difference one can see in a flow's pictures.
       codec_->bit_rate = 0;
       av_opt_set(codec_->priv_data, "crf", "32", 0);
-      av_opt_set(codec_->priv_data, "deadline", "good", 0);
+      av_opt_set(codec_->priv_data, "deadline", "realtime", 0);
       av_opt_set(codec_->priv_data, "cpu-used", "6", 0);
       av_opt_set(codec_->priv_data, "row-mt", "1", 0);
     }
