@@ -51,11 +51,22 @@ void BM_RecordingCost(benchmark::State& state, const char* extension) {
   double recording = 0.0;
   double plainCpu = 0.0;
   double recordingCpu = 0.0;
+  bool movieFirst = false;
   for (auto _ : state) {
+    // The order alternates, so that what the machine does meanwhile (a cache filled by the first
+    // run, other work) weighs on both alike over an even number of iterations.
     double cpuWithout = 0.0;
     double cpuWith = 0.0;
-    const double without = timed(batch + " >/dev/null 2>&1", cpuWithout);
-    const double with = timed(batch + " --movie " + movie + " >/dev/null 2>&1", cpuWith);
+    double without = 0.0;
+    double with = 0.0;
+    if (movieFirst) {
+      with = timed(batch + " --movie " + movie + " >/dev/null 2>&1", cpuWith);
+      without = timed(batch + " >/dev/null 2>&1", cpuWithout);
+    } else {
+      without = timed(batch + " >/dev/null 2>&1", cpuWithout);
+      with = timed(batch + " --movie " + movie + " >/dev/null 2>&1", cpuWith);
+    }
+    movieFirst = !movieFirst;
     if (without < 0.0 || with < 0.0) {
       state.SkipWithError("the batch run failed (is dat/doublegyre here, and a display?)");
       break;
@@ -75,11 +86,11 @@ void BM_RecordingCost(benchmark::State& state, const char* extension) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_RecordingCost, mp4, ".mp4")->Args({250, 800, 600})->Args({100, 1920, 1080})->Iterations(1)
+BENCHMARK_CAPTURE(BM_RecordingCost, mp4, ".mp4")->Args({250, 800, 600})->Args({100, 1920, 1080})->Iterations(2)
     ->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RecordingCost, webm, ".webm")->Args({250, 800, 600})->Iterations(1)->Unit(benchmark::kSecond)
+BENCHMARK_CAPTURE(BM_RecordingCost, webm, ".webm")->Args({250, 800, 600})->Iterations(2)->Unit(benchmark::kSecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_RecordingCost, gif, ".gif")->Args({250, 800, 600})->Iterations(1)->Unit(benchmark::kSecond)
+BENCHMARK_CAPTURE(BM_RecordingCost, gif, ".gif")->Args({250, 800, 600})->Iterations(2)->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 } // namespace
