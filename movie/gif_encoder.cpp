@@ -77,6 +77,10 @@ public:
       error = "not enough memory for the movie";
       return false;
     }
+    // The filters run on the recorder's thread alone: the graph's slice threads hand their work
+    // back through atomics of FFmpeg's own, which ThreadSanitizer cannot follow, and the recorder's
+    // thread already runs beside the display's.
+    statistics_->nb_threads = 1;
     codec_->width = width_;
     codec_->height = height_;
     codec_->time_base = AVRational{1, fps};
@@ -218,6 +222,7 @@ private:
       error = "not enough memory for the movie";
       return false;
     }
+    mapping_->nb_threads = 1; // as the statistics' graph
     AVFilterContext* frames = nullptr;
     AVFilterContext* palette = nullptr;
     AVFilterContext* use = nullptr;
