@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "colormap/colormap_presets.h"
+#include "movie/movie_format.h"
 #include "state/settings_table.h"
 
 namespace {
@@ -113,6 +114,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         error = "--size takes WIDTHxHEIGHT in pixels, each 1 to 65535 (e.g. 3840x2160), not '" + value + "'";
         return false;
       }
+    } else if (option == "--movie") {
+      if (!takeValue(out.movie))
+        return false;
+      if (movieFormatOf(out.movie) == MovieFormat::Unknown) {
+        error = "--movie takes a file name ending in " + std::string(movieExtensions()) + ", not '" + out.movie + "'";
+        return false;
+      }
     } else if (option == "--set") {
       if (!takeValue(value))
         return false;
@@ -146,8 +154,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     error = std::string(out.batch ? "--batch" : "--export-streamlines") + " needs --load NAME";
     return false;
   }
-  if (!out.batch && (!out.screenshot.empty() || out.frames != 1 || out.sizeWidth != 0)) {
-    error = "--frames, --screenshot and --size go with --batch";
+  if (!out.batch && (!out.screenshot.empty() || out.frames != 1 || out.sizeWidth != 0 || !out.movie.empty())) {
+    error = "--frames, --screenshot, --size and --movie go with --batch";
     return false;
   }
   return true;
@@ -157,9 +165,12 @@ std::string usageText() {
   return "usage:\n"
          "  tarnix                         control panel; datasets listed from ./dat\n"
          "  tarnix --load NAME             control panel, and dat/NAME loaded at once\n"
-         "  tarnix --batch --load NAME [--frames N] [--screenshot FILE.png] [--size WxH] [--set FIELD=VALUE ...]\n"
+         "  tarnix --batch --load NAME [--frames N] [--screenshot FILE.png] [--size WxH] [--movie FILE]\n"
+         "         [--set FIELD=VALUE ...]\n"
          "                                 no panel: load, draw N frames, save the last one, exit;\n"
-         "                                 --size draws off-screen at WxH pixels (e.g. 3840x2160)\n"
+         "                                 --size draws off-screen at WxH pixels (e.g. 3840x2160);\n"
+         "                                 --movie records every frame drawn as FILE.mp4 (H.264), FILE.webm\n"
+         "                                 (VP9) or FILE.gif, at movieFps frames per second (--set movieFps=25)\n"
          "  tarnix --load NAME --export-streamlines FILE.vtk [--set FIELD=VALUE ...]\n"
          "                                 no window: load, compute the streamlines, write them, exit\n"
          "  tarnix --load NAME --export-scene DIR [--set FIELD=VALUE ...]\n"

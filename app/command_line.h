@@ -20,6 +20,7 @@ struct CommandLine {
   std::string transfer;                                  // --transfer FILE: both bars from a saved file
   int sizeWidth = 0;                                     // --size WxH (batch): off-screen picture size, pixels
   int sizeHeight = 0;
+  std::string movie; // --movie FILE.mp4|.webm|.gif (batch): every drawn frame, as a movie
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason in `error`.

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     run.screenshot = commandLine.screenshot;
     run.sizeWidth = commandLine.sizeWidth;
     run.sizeHeight = commandLine.sizeHeight;
+    run.movie = commandLine.movie;
     return runBatch(run);
   }
   return runPanel(commandLine.load);

@@ -3,7 +3,7 @@
 // app/: main(), which picks the run mode, the command line, and the runs without a window: the
 // streamline export, the scene export and the import front end.
 // May include: panel/, display/, controls/, render/, gpu/, compute/, state/, exchange/, colormap/,
-// streamlines/, dataset/, base/.
+// streamlines/, dataset/, movie/, base/.
 
 #include <string>
 

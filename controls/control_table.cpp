@@ -183,7 +183,7 @@ std::vector<ControlDef> buildTable() {
       progress,
       button(1074, "Cancel", {390, 345, 50, 15}, E::Cancel),
       // Added beside the original panel: the colour range, legend, maps and saved bars.
-      frame(1080, "Colours", {452, 6, 140, 334}),
+      frame(1080, "Colours", {452, 6, 140, 240}),
       checkBox(1081, "show legend", {462, 20, 120, 13}, &F::showLegend, "1"),
       label("Range of the colour bar:", {462, 38, 125, 11}),
       radio(1082, "per time step", {468, 50, 110, 13}, 5, &F::rangeMode, 0, kKeep, "1", true),
@@ -200,6 +200,13 @@ std::vector<ControlDef> buildTable() {
       label("Transfer functions:", {462, 210, 120, 11}),
       button(1090, "Save...", {462, 223, 55, 15}, E::SaveTransfer),
       button(1091, "Load...", {527, 223, 55, 15}, E::LoadTransfer),
+      // Below the colours: movies of what the display draws, at the frame rate given here.
+      frame(1092, "Movie", {452, 250, 140, 88}),
+      label("Frames per second:", {462, 266, 80, 12}),
+      countEdit(kMovieFpsId, {546, 264, 36, 14}, &F::movieFps, CountLimit::MovieFps, "25"),
+      button(kRecordMovieId, "Record...", {462, 283, 55, 15}, E::RecordMovie),
+      button(kStopMovieId, "Stop", {527, 283, 55, 15}, E::StopMovie),
+      label(kNotRecordingText, {462, 303, 120, 30}, kMovieStatusId),
   };
 }
 
@@ -230,6 +237,8 @@ std::string describeCount(const ControlDef& item) {
     return "Number of arrow rows";
   case 1073:
     return "Steps each side of an evenly spaced seed";
+  case kMovieFpsId:
+    return "Movie frame rate";
   default:
     return "Value";
   }
@@ -320,6 +329,9 @@ std::string applyControl(Framework& fw, const ControlDef& item, const ControlVal
     } else if (item.limit == CountLimit::LineSteps) {
       cap = kMaxLineSteps;
       what = "the longest evenly spaced line";
+    } else if (item.limit == CountLimit::MovieFps) {
+      cap = kMaxMovieFps;
+      what = "the fastest movie";
     }
     if (n <= 0 || (cap > 0 && n > cap)) {
       std::string reason =

@@ -2,12 +2,13 @@
 
 // controls/: the control panel without a toolkit: the table of its controls and their bindings,
 // the text conversions, the dataset list, the panel's load, the spacing check.
-// May include: compute/, state/, colormap/, streamlines/, dataset/, base/.
+// May include: compute/, state/, colormap/, streamlines/, dataset/, movie/, base/.
 
 #include <string>
 #include <vector>
 
 #include "controls/control_conversions.h"
+#include "movie/movie_format.h"
 #include "state/framework.h"
 
 // The control panel's controls, in tab order, with their dialog-unit positions and what each one
@@ -48,10 +49,12 @@ enum class Effect {
   ChooseColormap, // colour-map list: fills the colour bar from the chosen map
   SaveTransfer,   // file chooser, then both bars to a file
   LoadTransfer,   // file chooser, then both bars from a file
+  RecordMovie,    // file chooser, then every frame the display draws into that movie
+  StopMovie,      // ends the recording: the movie takes its name
 };
 
 // Which display limit bounds a SetCount field.
-enum class CountLimit { None, TextureSize, ArrowCount, LineSteps };
+enum class CountLimit { None, TextureSize, ArrowCount, LineSteps, MovieFps };
 
 constexpr int kKeep = -1; // SetChoice: leave the field when the button is not selected
 
@@ -80,6 +83,14 @@ const std::vector<ControlDef>& panelControls();
 
 // The row of dialog id `id`; nullptr when there is none.
 const ControlDef* findControl(int id);
+
+// Dialog ids of the "Movie" group: the frame rate, "Record...", "Stop" and the line that says
+// what is being recorded.
+constexpr int kMovieFpsId = 1093;
+constexpr int kRecordMovieId = 1094;
+constexpr int kStopMovieId = 1095;
+constexpr int kMovieStatusId = 1096;
+constexpr const char* kNotRecordingText = "No movie is being recorded.";
 
 // Panel size in dialog units.
 // The "Colours" group right of the original 454 units widens the panel; nothing else moved.

@@ -14,6 +14,7 @@
 #include "dataset/loader.h"
 #include "display/display_window.h"
 #include "display/frame_loop.h"
+#include "display/movie_recording.h"
 #include "display/offscreen.h"
 #include "display/recompute.h"
 #include "render/screenshot.h"
@@ -81,6 +82,10 @@ int runBatch(const BatchRun& run) {
     std::fprintf(stderr, "tarnix: cannot write the screenshot '%s': %s\n", run.screenshot.c_str(), reason.c_str());
     return 1;
   }
+  if (!run.movie.empty() && !screenshotWritable(run.movie, reason)) {
+    std::fprintf(stderr, "tarnix: cannot write the movie '%s': %s\n", run.movie.c_str(), reason.c_str());
+    return 1;
+  }
 
   // Without a display there is nothing to draw into: say so before the load.
   if (!initGlut())
@@ -126,6 +131,15 @@ int runBatch(const BatchRun& run) {
   // One time step per frame while animate is on: frame k shows step ((k - 1) mod count) + 1 of
   // the step it started from, whatever the machine's speed.
   setFrameStepAnimation(true);
+  if (!run.movie.empty()) {
+    // The window's real size is known after its first events; the movie takes that size.
+    glutMainLoopEvent();
+    if (!startRecording(run.movie, framework.movieFps, reason)) {
+      std::fprintf(stderr, "tarnix: %s\n", reason.c_str());
+      glutDestroyWindow(framework.windowId);
+      return 1;
+    }
+  }
   for (int frame = 0; frame < run.frames; ++frame) {
     glutMainLoopEvent(); // the window's own events, such as its real size
     render();
@@ -133,6 +147,19 @@ int runBatch(const BatchRun& run) {
   std::printf("\n");
 
   int status = 0;
+  if (!run.movie.empty()) {
+    // A recording that failed on the way has said why in the log and left nothing under the name.
+    std::string message;
+    if (recording() && stopRecording(message)) {
+      std::printf("- %s\n", message.c_str());
+    } else {
+      if (!message.empty())
+        std::fprintf(stderr, "tarnix: %s\n", message.c_str());
+      else
+        std::fprintf(stderr, "tarnix: the movie '%s' was not written\n", run.movie.c_str());
+      status = 1;
+    }
+  }
   if (!run.screenshot.empty()) {
     if (saveScreenshotTo(run.screenshot.c_str(), true)) {
       std::printf("- Screenshot saved to '%s'.\n", run.screenshot.c_str());

@@ -6,6 +6,7 @@
 
 #include "base/timer.h"
 #include "compute/step_schedule.h"
+#include "display/movie_recording.h"
 #include "render/frame.h"
 #include "state/framework.h"
 
@@ -50,6 +51,7 @@ void render() {
     ++framesInPerFrameMode;
 
   drawFrame();
+  recordDrawnFrame(); // a movie being recorded takes the frame before the swap
   glutSwapBuffers();
 
   const double frameSeconds = frameTimer.elapsed();

@@ -6,6 +6,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Color_Chooser.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Int_Input.H>
@@ -32,6 +33,7 @@
 #include "controls/stdout_redirect.h"
 #include "display/background_rebuild.h"
 #include "display/display_window.h"
+#include "display/movie_recording.h"
 #include "display/recompute.h"
 #include "gpu/gl_limits.h"
 #include "panel/about_dlg.h"
@@ -277,6 +279,11 @@ void CTarnixDlg::build() {
       radioGroup = nullptr;
     }
   }
+  // The line under "Record..." names the file being recorded: wrapped on its two lines, and cut
+  // at the frame's edge when a name is longer.
+  if (Fl_Widget* status = control(kMovieStatusId))
+    status->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
+  showMovieState(); // "Stop" waits for a recording
 }
 
 Fl_Widget* CTarnixDlg::control(int id) const {
@@ -381,6 +388,12 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
     break;
   case Effect::LoadTransfer:
     dlg->colours_.loadTransfer();
+    break;
+  case Effect::RecordMovie:
+    dlg->OnRecordMovie();
+    break;
+  case Effect::StopMovie:
+    dlg->OnStopMovie();
     break;
   default:
     dlg->onControlChanged(item, widget);
@@ -500,6 +513,7 @@ void CTarnixDlg::endBusy() {
     b.widget->activate();
   if (progress_ != nullptr && !stepWorkRunning())
     progress_->hide();
+  showMovieState();
 }
 
 void CTarnixDlg::applyColourEffect(const ColourEffect& effect) {
@@ -537,6 +551,18 @@ void CTarnixDlg::showProgress(const char* stage, int done, int total) {
 void CTarnixDlg::showStepProgress(const char* stage, int done, int total, bool running) {
   if (progress_ == nullptr)
     return;
+  if (recording()) {
+    // The bar shows the movie's frames meanwhile (showMovieState); Cancel still stops the steps.
+    if (cancel_ != nullptr) {
+      if (running) {
+        cancel_->activate();
+        cancel_->show();
+      } else {
+        cancel_->hide();
+      }
+    }
+    return;
+  }
   if (!running) {
     progress_->hide();
     if (cancel_ != nullptr)
@@ -567,7 +593,90 @@ void CTarnixDlg::betweenFrames() {
     firstLoadRunning_ = false;
     endBusy();
   }
+  if (recording() || movieShown_)
+    showMovieState();
   Fl::check();
+}
+
+void CTarnixDlg::showMovieState() {
+  const bool running = recording();
+  Fl_Widget* record = control(kRecordMovieId);
+  Fl_Widget* stop = control(kStopMovieId);
+  Fl_Widget* fps = control(kMovieFpsId);
+  Fl_Widget* status = control(kMovieStatusId);
+  if (record == nullptr || stop == nullptr || fps == nullptr || status == nullptr)
+    return;
+  if (!busy_) {
+    // While the panel is busy every control waits, these too.
+    if (running) {
+      record->deactivate();
+      fps->deactivate();
+      stop->activate();
+    } else {
+      record->activate();
+      fps->activate();
+      stop->deactivate();
+    }
+  }
+  if (running != movieShown_) {
+    movieShown_ = running;
+    status->label(running ? movieStatus_.c_str() : kNotRecordingText);
+    redraw(); // the label's old text lies on the panel behind it
+    if (!running && progress_ != nullptr && !stepWorkRunning())
+      progress_->hide();
+  }
+  if (running && progress_ != nullptr) {
+    const long frames = recordedFrames();
+    const int rate = recordingFps();
+    char text[128];
+    std::snprintf(text, sizeof text, "Movie: %ld frames, %.1f s", frames, rate > 0 ? frames / double(rate) : 0.0);
+    if (progressLabel_ != text) {
+      progressLabel_ = text;
+      progress_->label(progressLabel_.c_str());
+      progress_->labelsize(FL_NORMAL_SIZE - 1);
+      progress_->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    }
+    // The bar: the frames encoded of those drawn; full while the encoder keeps up.
+    progress_->minimum(0.0f);
+    progress_->maximum(frames > 0 ? static_cast<float>(frames) : 1.0f);
+    progress_->value(static_cast<float>(encodedFrames()));
+    progress_->show();
+  }
+}
+
+void CTarnixDlg::OnRecordMovie() {
+  if (busy_ || recording())
+    return;
+  commitEdits(); // the frame rate typed last is the movie's
+  if (!framework.displayReady) {
+    framework.log("Load a dataset first: a movie records what the display window draws.");
+    return;
+  }
+  const char* chosen =
+      fl_file_chooser("Record a movie", "Movies (*.{mp4,webm,gif})\tAll files (*)", lastMovie_.c_str(), 0);
+  if (chosen == nullptr)
+    return;
+  const std::string path = chosen;
+  std::string error;
+  if (!startRecording(path, framework.movieFps, error)) {
+    framework.log(("No movie recorded: " + error).c_str());
+    return;
+  }
+  lastMovie_ = path;
+  const std::string::size_type slash = path.rfind('/');
+  movieStatus_ = "Recording " + (slash == std::string::npos ? path : path.substr(slash + 1));
+  showMovieState();
+}
+
+void CTarnixDlg::OnStopMovie() {
+  if (!recording())
+    return;
+  std::string message;
+  if (stopRecording(message))
+    framework.log(message.c_str());
+  else
+    framework.log(("The movie was not saved: " + message).c_str());
+  showMovieState();
 }
 
 void CTarnixDlg::OnLoad() {

@@ -3,7 +3,7 @@
 // panel/: the FLTK control panel: the dialog built from controls/, the Colours group, the about
 // box and the panel's start.
 // May include: display/, controls/, render/, gpu/, compute/, state/, colormap/, streamlines/,
-// dataset/, base/.
+// dataset/, movie/, base/.
 
 #include <FL/Fl_Double_Window.H>
 
@@ -57,6 +57,10 @@ public:
   void OnChooseColor();
   void OnCancel();
   void OnContextMenu();
+  // "Record...": a file chooser, then every frame the display draws goes into that movie; "Stop"
+  // completes it. The progress bar shows the frames recorded meanwhile.
+  void OnRecordMovie();
+  void OnStopMovie();
 
 private:
   struct Bound {
@@ -76,6 +80,9 @@ private:
   void endBusy();
   // Carries out what a handler of the Colours group left to the dialog.
   void applyColourEffect(const ColourEffect& effect);
+  // The Movie group as the recording stands: "Record..." and the frame rate while none runs,
+  // "Stop" while one does, the line saying which; the progress bar with the frames recorded.
+  void showMovieState();
 
   static void controlCallback(Fl_Widget* widget, void* item);
   static void windowCallback(Fl_Widget* widget, void*);
@@ -91,4 +98,7 @@ private:
   bool busy_ = false;
   bool firstLoadRunning_ = false;
   ColourGroup colours_;
+  std::string lastMovie_ = "movie.mp4"; // the file "Record..." proposes: the one last recorded
+  std::string movieStatus_;             // the Movie group's line while a recording runs
+  bool movieShown_ = false;             // the group shows a recording running
 };

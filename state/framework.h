@@ -2,7 +2,7 @@
 
 // state/: the process-wide Framework and what changes it without GL: the settings table, the log,
 // the load into it, mouse and keyboard effects, the camera and the window's geometry.
-// May include: colormap/, streamlines/, dataset/, base/.
+// May include: colormap/, streamlines/, dataset/, movie/, base/.
 
 #include <array>
 #include <memory>
@@ -113,6 +113,7 @@ public:
   std::vector<ControlPoint> startColorPoints; // --transfer FILE: colour points set after each load
   std::vector<ControlPoint> startAlphaPoints; // --transfer FILE: alpha points set after each load
   bool hasStartTransfer = false;              // --transfer was given
+  int movieFps = 25;                          // frame rate of recorded movies, frames per second (1..60)
 
   Framework();
   ~Framework();

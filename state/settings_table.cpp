@@ -6,6 +6,7 @@
 
 #include "colormap/colormap_presets.h"
 #include "colormap/range_mode.h"
+#include "movie/movie_format.h"
 #include "state/framework.h"
 #include "streamlines/evenly_spaced.h"
 
@@ -69,6 +70,7 @@ const FieldEntry kFields[] = {
     floatField("rangeMax", &Framework::rangeMax),
     boolField("showLegend", &Framework::showLegend),
     boolField("showProbe", &Framework::showProbe),
+    intFieldIn("movieFps", &Framework::movieFps, kMinMovieFps, kMaxMovieFps),
 };
 
 bool parseInteger(const std::string& text, int& out) {

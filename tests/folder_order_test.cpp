@@ -30,31 +30,40 @@ struct Folder {
 };
 
 const std::vector<Folder>& folderOrder() {
-  static const std::set<std::string> core = {"compute", "state", "colormap", "streamlines", "dataset", "base"};
+  static const std::set<std::string> core = {"compute", "state", "colormap", "streamlines", "dataset", "movie",
+                                             "base"};
   static const std::vector<Folder> folders = {
       {"base", Kind::Core, "base/point3.h", {}},
+      {"movie", Kind::Core, "movie/movie_writer.h", {"base"}},
       {"dataset", Kind::Core, "dataset/dataset.h", {"base"}},
       {"colormap", Kind::Core, "colormap/transfer_function.h", {"dataset", "base"}},
       {"streamlines", Kind::Core, "streamlines/streamline_store.h", {"dataset", "base"}},
-      {"state", Kind::Core, "state/framework.h", {"colormap", "streamlines", "dataset", "base"}},
+      {"state", Kind::Core, "state/framework.h", {"colormap", "streamlines", "dataset", "movie", "base"}},
       {"exchange", Kind::Core, "exchange/scene_export.h", {"streamlines", "dataset", "base"}},
-      {"compute", Kind::Core, "compute/step_schedule.h", {"state", "colormap", "streamlines", "dataset", "base"}},
+      {"compute",
+       Kind::Core,
+       "compute/step_schedule.h",
+       {"state", "colormap", "streamlines", "dataset", "movie", "base"}},
       {"gpu", Kind::Gl, "gpu/shader_program.h", core},
       {"controls", Kind::Core, "controls/control_table.h", core},
-      {"render", Kind::Gl, "render/frame.h", {"gpu", "compute", "state", "colormap", "streamlines", "dataset", "base"}},
+      {"render",
+       Kind::Gl,
+       "render/frame.h",
+       {"gpu", "compute", "state", "colormap", "streamlines", "dataset", "movie", "base"}},
       {"display",
        Kind::Gl,
        "display/display_window.h",
-       {"render", "gpu", "compute", "state", "colormap", "streamlines", "dataset", "base"}},
+       {"render", "gpu", "compute", "state", "colormap", "streamlines", "dataset", "movie", "base"}},
       {"panel",
        Kind::Ui,
        "panel/tarnix_dlg.h",
-       {"display", "controls", "render", "gpu", "compute", "state", "colormap", "streamlines", "dataset", "base"}},
+       {"display", "controls", "render", "gpu", "compute", "state", "colormap", "streamlines", "dataset", "movie",
+        "base"}},
       {"app",
        Kind::Core,
        "app/run_modes.h",
        {"panel", "display", "controls", "render", "gpu", "compute", "state", "exchange", "colormap", "streamlines",
-        "dataset", "base"}},
+        "dataset", "movie", "base"}},
   };
   return folders;
 }
@@ -184,6 +193,10 @@ TEST(FolderOrderTest, FaultsOfSingleIncludes) {
       {"beside, colormap to streamlines", "colormap", "streamlines/tracer.h", false},
       {"beside, state to exchange", "state", "exchange/scene_export.h", false},
       {"beside, controls to gpu", "controls", "gpu/gl_limits.h", false},
+      {"the window records a movie", "display", "movie/movie_writer.h", true},
+      {"the encoder up to the state", "movie", "state/framework.h", false},
+      {"the state knows the movie's limits", "state", "movie/movie_format.h", true},
+      {"beside, dataset to movie", "dataset", "movie/movie_format.h", false},
       {"a test helper", "state", "tests/support/fixture.h", false},
       {"a parent path", "dataset", "../state/framework.h", false},
       {"from an unknown folder", "shaders", "base/point3.h", false},

@@ -48,6 +48,13 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
   EXPECT_EQ(cl.transfer, "bars.tf");
   ASSERT_TRUE(parse({"--load", "v", "--transfer", "bars.tf"}, cl, error)) << error; // with the panel too
   EXPECT_EQ(cl.sizeWidth, 0);
+  EXPECT_TRUE(cl.movie.empty());
+
+  for (const char* movie : {"talk/gyre.mp4", "gyre.webm", "Gyre.GIF"}) {
+    SCOPED_TRACE(movie);
+    ASSERT_TRUE(parse({"--batch", "--load", "v", "--frames", "100", "--movie", movie}, cl, error)) << error;
+    EXPECT_EQ(cl.movie, movie);
+  }
 }
 
 TEST(CommandLine, SizeIsWidthByHeight) {
@@ -95,6 +102,11 @@ TEST(CommandLine, RefusesWithAOneLineReason) {
       {"size without batch", {"--load", "v", "--size", "800x600"}, "go with --batch"},
       {"size malformed", {"--batch", "--load", "v", "--size", "800*600"}, "WIDTHxHEIGHT"},
       {"transfer without file", {"--transfer"}, "needs a value"},
+      {"movie of another format", {"--batch", "--load", "v", "--movie", "gyre.avi"},
+       "--movie takes a file name ending in .mp4, .webm or .gif, not 'gyre.avi'"},
+      {"movie without extension", {"--batch", "--load", "v", "--movie", "mp4"}, "ending in .mp4, .webm or .gif"},
+      {"movie without batch", {"--load", "v", "--movie", "gyre.mp4"}, "go with --batch"},
+      {"movie without name", {"--batch", "--load", "v", "--movie"}, "needs a value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +147,8 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
       {"noSuchField", "1"}, {"integrator", "30.5"}, {"integrator", ""},    {"integrator", "99999999999"},
       {"dsep", "abc"},      {"dsep", "nan"},        {"showArrows", "yes"}, {"streamlineColor", "1,2"},
       {"dataset", "x"},     {"lineSteps", "0"},     {"lineSteps", "1001"}, {"lineSteps", "-5"},
-      {"colormap", "jet"},  {"rangeMode", "3"},     {"rangeMode", "-1"},   {"rangeMax", "inf"}};
+      {"colormap", "jet"},  {"rangeMode", "3"},     {"rangeMode", "-1"},   {"rangeMax", "inf"},
+      {"movieFps", "0"},    {"movieFps", "61"},     {"movieFps", "2.5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.value);
     std::string error;
@@ -152,6 +165,9 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
   EXPECT_EQ(error, "lineSteps must be between 1 and 1000, not 100000");
   EXPECT_EQ(framework.colormap, "grey");
   EXPECT_EQ(framework.rangeMode, 0);
+  EXPECT_EQ(framework.movieFps, 25);
+  ASSERT_TRUE(setFrameworkField(framework, "movieFps", "60", error)) << error;
+  EXPECT_EQ(framework.movieFps, 60);
 }
 
 TEST_F(FieldTableTest, SetsTheColourSettings) {

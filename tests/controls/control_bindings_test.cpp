@@ -48,6 +48,7 @@ std::map<std::string, double> settings(const Framework& fw) {
       {"rangeMin", fw.rangeMin},
       {"rangeMax", fw.rangeMax},
       {"showProbe", fw.showProbe},
+      {"movieFps", fw.movieFps},
   };
 }
 
@@ -131,6 +132,7 @@ const std::vector<BindingCase>& bindingCases() {
       {1084, ticked(true), "rangeMode", 2, nullptr},
       {1082, ticked(true), "rangeMode", 0, [](Framework& fw) { fw.rangeMode = 2; }},
       {1089, ticked(false), "showProbe", 0, nullptr},
+      {1093, typed("30"), "movieFps", 30, nullptr},
   };
   return cases;
 }
@@ -206,6 +208,7 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
   } cases[] = {
       {1058, "4097", "4096"},   {1056, "100000", "4096"}, {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
       {1061, "5000", arrowCap}, {1073, "1001", "1000"},   {1073, "-3", "is not a positive number"},
+      {1093, "61", "Movie frame rate 61 is above the fastest movie (60)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
@@ -220,6 +223,8 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
   EXPECT_EQ(framework.arrowCountX, kMaxArrowsPerAxis);
   EXPECT_EQ(applyControl(framework, *findControl(1073), typed("1000"), generousLimits()), "");
   EXPECT_EQ(framework.lineSteps, 1000);
+  EXPECT_EQ(applyControl(framework, *findControl(1093), typed("60"), generousLimits()), "");
+  EXPECT_EQ(framework.movieFps, 60);
 }
 
 TEST_F(ControlBindings, ApplySetsTheWindowSizeOnlyWhenBothAreGivenAndFit) {

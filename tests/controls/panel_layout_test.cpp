@@ -108,6 +108,71 @@ TEST(PanelLayout, TheTableHoldsTheDialogsControlsInTabOrder) {
   }
 }
 
+// The groups this panel adds right of the dialog, in tab order after the progress bar, the line
+// steps and "Cancel": the colours, then the movie below them.
+const Expected kAdded[] = {
+    {1080, K::GroupBox, "Colours", 452, 6, 140, 240, false},
+    {1081, K::CheckBox, "show legend", 462, 20, 120, 13, false},
+    {0, K::Label, "Range of the colour bar:", 462, 38, 125, 11, true},
+    {1082, K::RadioButton, "per time step", 468, 50, 110, 13, true},
+    {1083, K::RadioButton, "whole dataset", 468, 64, 110, 13, false},
+    {1084, K::RadioButton, "fixed", 468, 78, 110, 13, false},
+    {0, K::Label, "min:", 468, 98, 22, 12, true},
+    {1085, K::DecimalEdit, "", 492, 96, 60, 14, false},
+    {0, K::Label, "max:", 468, 115, 22, 12, true},
+    {1086, K::DecimalEdit, "", 492, 113, 60, 14, false},
+    {1087, K::PushButton, "Use range", 492, 132, 60, 15, false},
+    {0, K::Label, "Colour map:", 462, 156, 100, 11, true},
+    {1088, K::Choice, "", 462, 168, 120, 14, false},
+    {1089, K::CheckBox, "show probe", 462, 190, 120, 13, false},
+    {0, K::Label, "Transfer functions:", 462, 210, 120, 11, true},
+    {1090, K::PushButton, "Save...", 462, 223, 55, 15, false},
+    {1091, K::PushButton, "Load...", 527, 223, 55, 15, false},
+    {1092, K::GroupBox, "Movie", 452, 250, 140, 88, false},
+    {0, K::Label, "Frames per second:", 462, 266, 80, 12, true},
+    {1093, K::DigitsEdit, "", 546, 264, 36, 14, false},
+    {1094, K::PushButton, "Record...", 462, 283, 55, 15, false},
+    {1095, K::PushButton, "Stop", 527, 283, 55, 15, false},
+    {1096, K::Label, "No movie is being recorded.", 462, 303, 120, 30, true},
+};
+
+TEST(PanelLayout, TheAddedGroupsFollowInTabOrderInsideTheirFrames) {
+  const std::vector<ControlDef>& table = panelControls();
+  const auto first = std::find_if(table.begin(), table.end(), [](const ControlDef& item) { return item.id == 1080; });
+  ASSERT_NE(first, table.end());
+  ASSERT_EQ(static_cast<std::size_t>(table.end() - first), std::size(kAdded)) << "the Movie group ends the table";
+  for (std::size_t k = 0; k < std::size(kAdded); ++k) {
+    const Expected& e = kAdded[k];
+    const ControlDef& row = *(first + static_cast<std::ptrdiff_t>(k));
+    SCOPED_TRACE("added row " + std::to_string(k) + " \"" + e.text + "\" id " + std::to_string(e.id));
+    EXPECT_EQ(row.id, e.id);
+    EXPECT_EQ(row.kind, e.kind);
+    EXPECT_STREQ(row.text, e.text);
+    EXPECT_EQ(row.rect.x, e.x);
+    EXPECT_EQ(row.rect.y, e.y);
+    EXPECT_EQ(row.rect.width, e.width);
+    EXPECT_EQ(row.rect.height, e.height);
+    EXPECT_EQ(row.groupStart, e.group);
+  }
+  // Each control lies inside the frame it follows; the frames do not overlap and stay on the panel.
+  const Expected* frame = nullptr;
+  for (const Expected& e : kAdded) {
+    if (e.kind == K::GroupBox) {
+      if (frame != nullptr) {
+        EXPECT_LT(frame->y + frame->height, e.y) << e.text << " starts below " << frame->text;
+      }
+      frame = &e;
+      EXPECT_LE(e.x + e.width, kPanelWidthUnits);
+      continue;
+    }
+    SCOPED_TRACE(std::string(e.text) + " id " + std::to_string(e.id) + " in " + frame->text);
+    EXPECT_GE(e.x, frame->x);
+    EXPECT_GT(e.y, frame->y);
+    EXPECT_LE(e.x + e.width, frame->x + frame->width);
+    EXPECT_LE(e.y + e.height, frame->y + frame->height);
+  }
+}
+
 TEST(PanelLayout, RadioGroupsAreTheDialogsFour) {
   const std::vector<std::vector<int>> groups = {
       {1050, 1051, 1052}, {1065, 1067}, {1048, 1049}, {1066, 1068, 1069, 1070}};
