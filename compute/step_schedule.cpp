@@ -23,6 +23,7 @@ int done = 0;
 std::vector<char> published;    // per time step of the last work: 1 once published
 std::vector<PlacementEnd> ends; // per time step: why its evenly spaced placement ended
 long long budgetBytes = 0;
+long long workBudget = 0;
 StepProgressSink progressSink = nullptr;
 BackgroundSlots* slots = nullptr;
 
@@ -55,7 +56,7 @@ void publish(StepResult& result) {
 }
 
 void logPlacementEnds() {
-  for (const std::string& message : placementMessages(ends, budgetBytes))
+  for (const std::string& message : placementMessages(ends, budgetBytes, workBudget))
     framework.log(message.c_str());
 }
 
@@ -133,6 +134,7 @@ void startStepWork(bool backgrounds) {
   plan.streamlines = true;
   const StreamlineSettings settings = streamlineSettingsOf(framework);
   budgetBytes = settings.budgetBytes;
+  workBudget = settings.workBudget;
   plan.dtest = settings.dtest;
   plan.dsep = settings.dsep;
   std::vector<std::string> messages;

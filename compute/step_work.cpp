@@ -83,6 +83,11 @@ void StepRunner::waitForResult() {
   ready_.wait(lock, [this] { return !finished_.empty() || outstanding_ <= 0 || pool_.cancelled(); });
 }
 
+void StepRunner::waitForResult(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ready_.wait_for(lock, timeout, [this] { return !finished_.empty() || outstanding_ <= 0 || pool_.cancelled(); });
+}
+
 void StepRunner::cancel() {
   pool_.cancel();
   // A step waiting for its data wakes up and sees the flag.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,9 @@
 #include "streamlines/streamline_store.h"
 
 struct Dataset;
+
+// How long a wait for the workers lasts at most before a stop flag is looked at again.
+constexpr std::chrono::milliseconds kStopCheckInterval{50};
 
 // What the computation of every time step needs besides the dataset, fixed when the work
 // starts: the steps read nothing else, so each gives the same result on any thread.
@@ -69,6 +73,8 @@ public:
   std::vector<StepResult> takeFinished();
   // Waits until a result is ready to take or every step has been handed over.
   void waitForResult();
+  // The same, at most `timeout` long.
+  void waitForResult(std::chrono::milliseconds timeout);
   // No new step starts, running ones stop at their next check (also one waiting for its step to
   // be read); returns at once.
   void cancel();

@@ -11,7 +11,8 @@
 #include "streamlines/streamline_store.h"
 
 StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads) {
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads,
+                                       const std::atomic<bool>* stop) {
   store.clear();
   seeds.clear();
   if (!dataset.grid.hasVertices())
@@ -37,7 +38,12 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
   runner.start(dataset, std::move(plan), std::move(order), threads);
   int done = 0;
   while (runner.outstanding() > 0) {
-    runner.waitForResult();
+    if (stop != nullptr && stop->load()) {
+      runner.cancel();
+      runner.join();
+      return StreamlineStatus::Stopped;
+    }
+    runner.waitForResult(kStopCheckInterval);
     for (StepResult& result : runner.takeFinished()) {
       const auto t = static_cast<std::size_t>(result.step);
       store.eulerSets[t] = std::move(result.euler);
@@ -48,11 +54,12 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
     }
   }
   runner.join();
-  for (std::string& message : placementMessages(ends, settings.budgetBytes))
+  for (std::string& message : placementMessages(ends, settings.budgetBytes, settings.workBudget))
     messages.push_back(std::move(message));
   if (!placeEvenly)
     return StreamlineStatus::SpacingRefused;
-  const bool atBudget = std::find(ends.begin(), ends.end(), PlacementEnd::PointLimit) != ends.end();
+  const bool atBudget = std::find(ends.begin(), ends.end(), PlacementEnd::PointLimit) != ends.end() ||
+                        std::find(ends.begin(), ends.end(), PlacementEnd::WorkLimit) != ends.end();
   return atBudget ? StreamlineStatus::BudgetReached : StreamlineStatus::Complete;
 }
 
@@ -66,7 +73,7 @@ StreamlineSettings streamlineSettingsOf(const Framework& fw) {
   return settings;
 }
 
-StreamlineStatus computeStreamlines() {
+StreamlineStatus computeStreamlines(const std::atomic<bool>* stop) {
   Dataset* dataset = framework.dataset.get();
   if (dataset == nullptr || !dataset->grid.hasVertices())
     return StreamlineStatus::NoDataset;
@@ -78,7 +85,7 @@ StreamlineStatus computeStreamlines() {
   std::vector<std::string> messages;
   const StreamlineStatus status =
       computeStreamlinesFor(*dataset, streamlineSettingsOf(framework), *framework.streamlines, framework.seedPoints,
-                            messages, WorkerPool::hardwareThreads());
+                            messages, WorkerPool::hardwareThreads(), stop);
   for (const std::string& message : messages)
     framework.log(message.c_str());
   return status;

@@ -38,6 +38,24 @@ runpy.run_path(sys.argv[0], run_name="__main__")
 """
 
 
+# Runs the importer so that it stops itself (SIGSTOP) once it has written its first time step:
+# a moment in the middle of an import, met on any machine.
+PAUSING_RUNNER = """
+import os, signal, sys
+sys.path.insert(0, os.path.join(sys.argv[1], "exchange"))
+import native_dataset
+write_step = native_dataset.DatasetWriter.write_step
+def pausing_write_step(self, index, columns):
+    write_step(self, index, columns)
+    if index == 0:
+        os.kill(os.getpid(), signal.SIGSTOP)
+native_dataset.DatasetWriter.write_step = pausing_write_step
+sys.argv = [os.path.join(sys.argv[1], "exchange", "tarnix_import.py")] + sys.argv[2:]
+import runpy
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
 def write_steps(directory, steps, size=(20, 10)):
     """`steps` image files step_K.vti of a flow whose x velocity is the step's number."""
     names = []
@@ -75,14 +93,16 @@ class ImportOutput(ImportTestCase):
         return subprocess.Popen([PYTHON, IMPORTER] + list(arguments), cwd=self.dir, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 
-    def stop_after_first_step(self, process):
-        """Reads the importer's output until its first step is written, then stops it there."""
-        while True:
-            line = process.stdout.readline()
-            self.assertTrue(line, "the importer ended before its first step")
-            if line.startswith("- Step 1 of"):
-                process.send_signal(signal.SIGSTOP)
-                return
+    def start_paused(self, *arguments):
+        """An import that has written its first time step and stands still there."""
+        runner = self.path("pausing_runner.py")
+        with open(runner, "w") as f:
+            f.write(PAUSING_RUNNER)
+        process = subprocess.Popen([PYTHON, runner, SOURCE_DIR] + list(arguments), cwd=self.dir,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        _, status = os.waitpid(process.pid, os.WUNTRACED)
+        self.assertTrue(os.WIFSTOPPED(status), "the importer ended before its first step")
+        return process
 
     def test_a_failed_write_names_its_reason_and_leaves_dat_as_it_was(self):
         steps = write_steps(self.dir, 2)
@@ -105,8 +125,7 @@ class ImportOutput(ImportTestCase):
 
     def test_one_import_per_name_at_a_time(self):
         steps = write_steps(self.dir, 3)
-        first = self.start(*(steps + ["--as", "flow"]))
-        self.stop_after_first_step(first)
+        first = self.start_paused(*(steps + ["--as", "flow"]))
         try:
             for arguments in (["--as", "flow"], ["--as", "flow", "--replace"]):
                 with self.subTest(" ".join(arguments)):
@@ -144,8 +163,7 @@ class ImportOutput(ImportTestCase):
 
     def test_what_a_killed_import_left_goes_with_the_next_import_of_its_name(self):
         steps = write_steps(self.dir, 3)
-        killed = self.start(*(steps + ["--as", "flow"]))
-        self.stop_after_first_step(killed)
+        killed = self.start_paused(*(steps + ["--as", "flow"]))
         killed.kill()
         killed.communicate(timeout=60)
         self.assertNotEqual(hidden(self.path("dat")), [])

@@ -199,6 +199,7 @@ TEST(StreamlineBudget, RefusesNamingTheSmallestDsepThatFits) {
   // The defaults on the demo box pass, and so do the spacings down to 0.075.
   settings.timeStepCount = 100;
   settings.dsep = 0.075f;
+  settings.dtest = 0.0625f;
   EXPECT_TRUE(checkStreamlineBudget(box, settings, reason)) << reason;
 }
 
