@@ -1,5 +1,9 @@
 #include "compute/step_work.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
 #include "colormap/background.h"
 #include "dataset/dataset.h"
 #include "streamlines/compute_streamlines.h"
@@ -14,7 +18,10 @@ StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLo
     result.unread = !cancel.load();
     return result;
   }
-  if (plan.backgrounds) {
+  const bool images = plan.backgrounds && (plan.backgroundSteps.empty() ||
+                                           (t >= 0 && static_cast<std::size_t>(t) < plan.backgroundSteps.size() &&
+                                            plan.backgroundSteps[static_cast<std::size_t>(t)] != 0));
+  if (images) {
     const Grid& grid = dataset.grid;
     const bool resampled = !plan.equidistant;
     const int outer = resampled ? plan.textureWidth : grid.dimX();
@@ -47,7 +54,40 @@ StepRunner::~StepRunner() {
   join();
 }
 
-void StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads) {
+namespace {
+
+StepResult failedStep(int t, const char* reason) {
+  StepResult result;
+  result.step = t;
+  result.failed = true;
+  std::snprintf(result.failure, sizeof result.failure, "%s", reason);
+  return result;
+}
+
+} // namespace
+
+StepResult computeTimeStepGuarded(const Dataset& dataset, const VertexLocator& locator, const StepPlan& plan, int t,
+                                  const std::atomic<bool>& cancel) {
+  try {
+    return computeTimeStep(dataset, locator, plan, t, cancel);
+  } catch (const std::bad_alloc&) {
+    return failedStep(t, "not enough memory");
+  } catch (const std::exception& e) {
+    return failedStep(t, e.what());
+  } catch (...) {
+    return failedStep(t, "an unknown error");
+  }
+}
+
+std::string stepFailureMessage(const StepResult& result) {
+  char text[256];
+  std::snprintf(text, sizeof text, "Time step %d could not be computed (%s); it stays empty.", result.step + 1,
+                result.failure);
+  return text;
+}
+
+bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads,
+                       std::string& error) {
   join();
   dataset_ = &dataset;
   locator_ = VertexLocator(dataset.grid);
@@ -57,17 +97,34 @@ void StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
     std::lock_guard<std::mutex> lock(mutex_);
     finished_.clear();
     outstanding_ = static_cast<int>(order_.size());
+    threads_ = std::max(1, std::min(threads, static_cast<int>(order_.size())));
   }
   active_ = true;
-  pool_.start(static_cast<int>(order_.size()), threads, [this](int item, const std::atomic<bool>& cancel) {
-    StepResult result = computeTimeStep(*dataset_, locator_, plan_, order_[static_cast<std::size_t>(item)], cancel);
+  const bool started =
+      pool_.start(static_cast<int>(order_.size()), threads, [this](int item, const std::atomic<bool>& cancel) {
+        {
+          // One finished result per thread may wait; the images counted are no more than that.
+          std::unique_lock<std::mutex> lock(mutex_);
+          room_.wait(lock, [&] { return static_cast<int>(finished_.size()) < threads_ || cancel.load(); });
+        }
+        StepResult result =
+            computeTimeStepGuarded(*dataset_, locator_, plan_, order_[static_cast<std::size_t>(item)], cancel);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (result.complete || result.failed)
+          finished_.push_back(std::move(result));
+        else if (result.unread)
+          --outstanding_; // nothing to hand over, ever
+        ready_.notify_all();
+      }, error);
+  if (!started) {
+    active_ = false;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (result.complete)
-      finished_.push_back(std::move(result));
-    else if (result.unread)
-      --outstanding_; // nothing to hand over, ever
-    ready_.notify_all();
-  });
+    outstanding_ = 0;
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  threads_ = pool_.threads();
+  return true;
 }
 
 std::vector<StepResult> StepRunner::takeFinished() {
@@ -75,6 +132,7 @@ std::vector<StepResult> StepRunner::takeFinished() {
   std::vector<StepResult> taken = std::move(finished_);
   finished_.clear();
   outstanding_ -= static_cast<int>(taken.size());
+  room_.notify_all();
   return taken;
 }
 
@@ -90,6 +148,10 @@ void StepRunner::waitForResult(std::chrono::milliseconds timeout) {
 
 void StepRunner::cancel() {
   pool_.cancel();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    room_.notify_all();
+  }
   // A step waiting for its data wakes up and sees the flag.
   if (active_)
     dataset_->wakeWaiters();

@@ -24,6 +24,7 @@ constexpr std::chrono::milliseconds kStopCheckInterval{50};
 // starts: the steps read nothing else, so each gives the same result on any thread.
 struct StepPlan {
   bool backgrounds = false; // build the two background images
+  std::vector<char> backgroundSteps; // with backgrounds: the steps (1) that get images; empty: all
   bool equidistant = false; // one texel per vertex, else resampled on the lattice below
   int textureWidth = 0;     // resampled backgrounds: lattice columns (along x)
   int textureHeight = 0;    // resampled backgrounds: lattice rows (along y)
@@ -40,6 +41,8 @@ struct StepResult {
   int step = -1;         // 0-based time step index
   bool complete = false; // false: cancelled part-way, nothing of it may be shown
   bool unread = false;   // the step's data never came (its reading failed or stopped): not computed
+  bool failed = false;   // the computation failed (out of memory, ...): nothing of it may be shown
+  char failure[160] = {}; // why it failed, for the one line that says so (no allocation needed)
   int texelsPerRow = 0;  // background images (when planned): rows x texelsPerRow RGB floats
   int rows = 0;
   std::vector<float> pressure;
@@ -58,17 +61,30 @@ struct StepResult {
 StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& locator, const StepPlan& plan, int t,
                            const std::atomic<bool>& cancel);
 
+// computeTimeStep with every exception it throws turned into a failed result (std::bad_alloc:
+// "not enough memory"), as the runner's threads compute.
+StepResult computeTimeStepGuarded(const Dataset& dataset, const VertexLocator& locator, const StepPlan& plan, int t,
+                                  const std::atomic<bool>& cancel);
+
+// "Time step N could not be computed (REASON); it stays empty." for a failed result.
+std::string stepFailureMessage(const StepResult& result);
+
 // Runs computeTimeStep for a list of time steps on a worker pool and hands the finished ones
-// over one by one, in the order they finish. The dataset must stay unchanged until the runner
-// is cancelled and joined (or destroyed).
+// over one by one, in the order they finish. A step whose computation throws (std::bad_alloc
+// while its images are built, ...) is handed over as failed, with the reason; the thread goes on
+// with the next. At most one finished result per thread waits to be taken: a worker starts its
+// next step only when there is room, so the images alive at once are two per thread
+// (stepImagePairsHeld). The dataset must stay unchanged until the runner is cancelled and joined
+// (or destroyed).
 class StepRunner {
 public:
   StepRunner() = default;
   ~StepRunner();
 
   // Joins a previous run, then starts computing `order` (step indices, the first ones first) on
-  // `threads` threads.
-  void start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads);
+  // `threads` threads. False, with the system's reason in `error`, when not one thread could be
+  // started: nothing runs then (outstanding() is 0).
+  bool start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads, std::string& error);
   // Moves the finished results out (possibly none).
   std::vector<StepResult> takeFinished();
   // Waits until a result is ready to take or every step has been handed over.
@@ -92,7 +108,9 @@ private:
   WorkerPool pool_;
   mutable std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable room_; // a finished result was taken, or the run was cancelled
   std::vector<StepResult> finished_;
+  int threads_ = 1;
   int outstanding_ = 0;
   bool active_ = false; // started and not joined: the dataset is alive
 };

@@ -34,9 +34,36 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
   for (int t = 0; t < steps; ++t)
     order[static_cast<std::size_t>(t)] = t;
   std::vector<PlacementEnd> ends(static_cast<std::size_t>(steps), PlacementEnd::Complete);
-  StepRunner runner;
-  runner.start(dataset, std::move(plan), std::move(order), threads);
   int done = 0;
+  auto take = [&](StepResult& result) {
+    const auto t = static_cast<std::size_t>(result.step);
+    if (result.failed) {
+      messages.push_back(stepFailureMessage(result));
+    } else {
+      store.eulerSets[t] = std::move(result.euler);
+      store.rungeKuttaSets[t] = std::move(result.rungeKutta);
+      store.evenlySpacedSets[t] = std::move(result.evenlySpaced);
+      ends[t] = result.placementEnd;
+    }
+    reportProgress("Calculating streamlines", ++done, steps);
+  };
+  StepRunner runner;
+  std::string startError;
+  if (!runner.start(dataset, plan, order, threads, startError)) {
+    // Without a worker the steps are computed here, one after another: slower, not lost.
+    messages.push_back("No worker thread could be started (" + startError +
+                       "); the time steps are computed one after another.");
+    const VertexLocator locator(dataset.grid);
+    const std::atomic<bool> never{false};
+    for (int t : order) {
+      if (stop != nullptr && stop->load())
+        return StreamlineStatus::Stopped;
+      StepResult result = computeTimeStepGuarded(dataset, locator, plan, t, stop != nullptr ? *stop : never);
+      if (stop != nullptr && stop->load())
+        return StreamlineStatus::Stopped;
+      take(result);
+    }
+  }
   while (runner.outstanding() > 0) {
     if (stop != nullptr && stop->load()) {
       runner.cancel();
@@ -44,14 +71,8 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
       return StreamlineStatus::Stopped;
     }
     runner.waitForResult(kStopCheckInterval);
-    for (StepResult& result : runner.takeFinished()) {
-      const auto t = static_cast<std::size_t>(result.step);
-      store.eulerSets[t] = std::move(result.euler);
-      store.rungeKuttaSets[t] = std::move(result.rungeKutta);
-      store.evenlySpacedSets[t] = std::move(result.evenlySpaced);
-      ends[t] = result.placementEnd;
-      reportProgress("Calculating streamlines", ++done, steps);
-    }
+    for (StepResult& result : runner.takeFinished())
+      take(result);
   }
   runner.join();
   for (std::string& message : placementMessages(ends, settings.budgetBytes, settings.workBudget))

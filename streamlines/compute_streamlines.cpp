@@ -78,6 +78,12 @@ bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings,
     return false;
   const DomainBox box = domainBox(dataset.grid);
   int seedGridSize = settings.seedGridSize;
+  if (seedGridSize < 1) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Seed grid of %d per axis raised to 1.", seedGridSize);
+    messages.emplace_back(text);
+    seedGridSize = 1;
+  }
   if (seedGridSize > kMaxSeedGridSize) {
     char text[160];
     std::snprintf(text, sizeof text, "Seed grid of %d per axis lowered to %d.", seedGridSize, kMaxSeedGridSize);
