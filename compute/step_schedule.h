@@ -28,7 +28,7 @@ void startStepWork(bool backgrounds);
 // they have none). What was published stays.
 void resumeStepWork();
 // Pairs of background images (pressure and temperature) the step workers hold at most at once:
-// two per thread (one being computed, one waiting to be uploaded). The background set's memory
+// two per thread, being computed or waiting to be uploaded. The background set's memory
 // check counts them.
 int stepImagePairsHeld();
 // Whether steps are still being computed, or the loaded dataset's steps still read.

@@ -96,6 +96,7 @@ bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_.clear();
+    held_ = 0;
     outstanding_ = static_cast<int>(order_.size());
     threads_ = std::max(1, std::min(threads, static_cast<int>(order_.size())));
   }
@@ -103,17 +104,23 @@ bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
   const bool started =
       pool_.start(static_cast<int>(order_.size()), threads, [this](int item, const std::atomic<bool>& cancel) {
         {
-          // One finished result per thread may wait; the images counted are no more than that.
+          // Results being computed or waiting to be taken: two per thread at most, which is what
+          // the background budget counts.
           std::unique_lock<std::mutex> lock(mutex_);
-          room_.wait(lock, [&] { return static_cast<int>(finished_.size()) < threads_ || cancel.load(); });
+          room_.wait(lock, [&] { return held_ < 2 * threads_ || cancel.load(); });
+          ++held_;
         }
         StepResult result =
             computeTimeStepGuarded(*dataset_, locator_, plan_, order_[static_cast<std::size_t>(item)], cancel);
         std::lock_guard<std::mutex> lock(mutex_);
-        if (result.complete || result.failed)
+        if (result.complete || result.failed) {
           finished_.push_back(std::move(result));
-        else if (result.unread)
-          --outstanding_; // nothing to hand over, ever
+        } else {
+          --held_;
+          room_.notify_all();
+          if (result.unread)
+            --outstanding_; // nothing to hand over, ever
+        }
         ready_.notify_all();
       }, error);
   if (!started) {
@@ -132,6 +139,7 @@ std::vector<StepResult> StepRunner::takeFinished() {
   std::vector<StepResult> taken = std::move(finished_);
   finished_.clear();
   outstanding_ -= static_cast<int>(taken.size());
+  held_ -= static_cast<int>(taken.size());
   room_.notify_all();
   return taken;
 }
@@ -163,6 +171,7 @@ void StepRunner::join() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (pool_.cancelled()) {
     finished_.clear();
+    held_ = 0;
     outstanding_ = 0;
   }
 }

@@ -72,9 +72,9 @@ std::string stepFailureMessage(const StepResult& result);
 // Runs computeTimeStep for a list of time steps on a worker pool and hands the finished ones
 // over one by one, in the order they finish. A step whose computation throws (std::bad_alloc
 // while its images are built, ...) is handed over as failed, with the reason; the thread goes on
-// with the next. At most one finished result per thread waits to be taken: a worker starts its
-// next step only when there is room, so the images alive at once are two per thread
-// (stepImagePairsHeld). The dataset must stay unchanged until the runner is cancelled and joined
+// with the next. A worker starts a step only while fewer than two results per thread are being
+// computed or wait to be taken, so the images alive at once are two pairs per thread
+// (stepImagePairsHeld) however late the display takes them. The dataset must stay unchanged until the runner is cancelled and joined
 // (or destroyed).
 class StepRunner {
 public:
@@ -111,6 +111,7 @@ private:
   std::condition_variable room_; // a finished result was taken, or the run was cancelled
   std::vector<StepResult> finished_;
   int threads_ = 1;
+  int held_ = 0; // results being computed or waiting in finished_
   int outstanding_ = 0;
   bool active_ = false; // started and not joined: the dataset is alive
 };
