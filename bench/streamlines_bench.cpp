@@ -17,7 +17,11 @@
 // halves),
 // drawn_points, traced_points (drawn ones plus those of lines never drawn), lone_traces (traces
 // that never left their seed), coverage = share of the domain box within dsep of a drawn point,
-// density = drawn points / (box area / (dsep * step)).
+// density = drawn points / (box area / (dsep * step)), visits_per_drawn_point = stored points
+// the proximity tests visited per drawn point.
+// Crowded/<data>/<dtest> place evenly spaced lines once with dsep 0.6 and dtest from 0.5 down to
+// 1e-5 on doublegyre and on a 40 x 20 vortex, under the work limit a one-step dataset gets
+// (kStreamlineWorkBudget): visits, s_per_visit, at_work_limit (1 when the limit ended it).
 
 #include <benchmark/benchmark.h>
 
