@@ -108,8 +108,9 @@ int runImport(const CommandLine& commandLine) {
   if (WIFEXITED(status))
     return WEXITSTATUS(status);
   const int number = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  std::fprintf(stderr, "tarnix import: the importer ended with signal %d (%s); dat/ keeps what it had, and what the "
-                       "import left is removed by the next import of the name\n",
+  std::fprintf(stderr,
+               "tarnix import: the importer ended with signal %d (%s); dat/ keeps what it had, and what the "
+               "import left is removed by the next import of the name\n",
                number, ::strsignal(number));
   return 128 + number;
 }

@@ -35,8 +35,8 @@ int runSceneExport(const CommandLine& commandLine) {
 
   SceneCounts counts;
   std::string error;
-  if (!writeScene(*framework.dataset, *framework.streamlines, commandLine.exportScene, name, error, &counts,
-                  printStep, &stopFlag())) {
+  if (!writeScene(*framework.dataset, *framework.streamlines, commandLine.exportScene, name, error, &counts, printStep,
+                  &stopFlag())) {
     if (stopRequested())
       return reportStop(unchanged);
     std::fprintf(stderr, "tarnix: %s\n", error.c_str());

@@ -280,9 +280,9 @@ void registerAll() {
     for (float dtest : {0.5f, 0.06f, 0.006f, 1e-5f}) {
       char title[64];
       std::snprintf(title, sizeof title, "Crowded/%s/%g", data, dtest);
-      benchmark::RegisterBenchmark(title, [=](benchmark::State& state) {
-        placeCrowded(state, data, dtest);
-      })->Unit(benchmark::kMillisecond)->Iterations(1);
+      benchmark::RegisterBenchmark(title, [=](benchmark::State& state) { placeCrowded(state, data, dtest); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
     }
   }
   for (const char* data : {"doublegyre", "field256"}) {

@@ -133,7 +133,8 @@ bool readTransferFile(const std::string& path, TransferFunctions& out, std::stri
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    error = path + ": " + (S_ISDIR(info.st_mode) ? "a folder" : "not a regular file") + ", not a transfer-function file";
+    error =
+        path + ": " + (S_ISDIR(info.st_mode) ? "a folder" : "not a regular file") + ", not a transfer-function file";
     return false;
   }
   std::FILE* file = ::fdopen(fd, "rb");

@@ -20,9 +20,9 @@ bool withBackgrounds = false; // the load builds background textures (the slots 
 int threadCount = 0;
 int total = 0;
 int done = 0;
-int failedSteps = 0;            // steps of the last work whose computation failed
-std::vector<char> published;    // per time step of the last work: kPublished, kFailed or 0
-std::vector<char> backgrounds;  // per time step of the loaded dataset: 1 once its textures are up
+int failedSteps = 0;           // steps of the last work whose computation failed
+std::vector<char> published;   // per time step of the last work: kPublished, kFailed or 0
+std::vector<char> backgrounds; // per time step of the loaded dataset: 1 once its textures are up
 constexpr char kPublished = 1;
 constexpr char kFailed = 2;
 std::vector<PlacementEnd> ends; // per time step: why its evenly spaced placement ended

@@ -86,8 +86,7 @@ std::string stepFailureMessage(const StepResult& result) {
   return text;
 }
 
-bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads,
-                       std::string& error) {
+bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads, std::string& error) {
   join();
   dataset_ = &dataset;
   locator_ = VertexLocator(dataset.grid);
@@ -101,8 +100,9 @@ bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
     threads_ = std::max(1, std::min(threads, static_cast<int>(order_.size())));
   }
   active_ = true;
-  const bool started =
-      pool_.start(static_cast<int>(order_.size()), threads, [this](int item, const std::atomic<bool>& cancel) {
+  const bool started = pool_.start(
+      static_cast<int>(order_.size()), threads,
+      [this](int item, const std::atomic<bool>& cancel) {
         {
           // Results being computed or waiting to be taken: two per thread at most, which is what
           // the background budget counts.
@@ -122,7 +122,8 @@ bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
             --outstanding_; // nothing to hand over, ever
         }
         ready_.notify_all();
-      }, error);
+      },
+      error);
   if (!started) {
     active_ = false;
     std::lock_guard<std::mutex> lock(mutex_);

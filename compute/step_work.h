@@ -23,14 +23,14 @@ constexpr std::chrono::milliseconds kStopCheckInterval{50};
 // What the computation of every time step needs besides the dataset, fixed when the work
 // starts: the steps read nothing else, so each gives the same result on any thread.
 struct StepPlan {
-  bool backgrounds = false; // build the two background images
+  bool backgrounds = false;          // build the two background images
   std::vector<char> backgroundSteps; // with backgrounds: the steps (1) that get images; empty: all
-  bool equidistant = false; // one texel per vertex, else resampled on the lattice below
-  int textureWidth = 0;     // resampled backgrounds: lattice columns (along x)
-  int textureHeight = 0;    // resampled backgrounds: lattice rows (along y)
-  RangeSetting range;       // which values the ends of the colour bar stand for
-  bool streamlines = false; // trace the three sets
-  StreamlineStart start;    // seeds, and whether and where the evenly spaced placement starts
+  bool equidistant = false;          // one texel per vertex, else resampled on the lattice below
+  int textureWidth = 0;              // resampled backgrounds: lattice columns (along x)
+  int textureHeight = 0;             // resampled backgrounds: lattice rows (along y)
+  RangeSetting range;                // which values the ends of the colour bar stand for
+  bool streamlines = false;          // trace the three sets
+  StreamlineStart start;             // seeds, and whether and where the evenly spaced placement starts
   float dtest = 0.5f;
   float dsep = 0.6f;
   bool directSearch = true; // false: every nearest-vertex search walks (for comparisons)
@@ -38,12 +38,12 @@ struct StepPlan {
 
 // One time step's results, published by the display's thread.
 struct StepResult {
-  int step = -1;         // 0-based time step index
-  bool complete = false; // false: cancelled part-way, nothing of it may be shown
-  bool unread = false;   // the step's data never came (its reading failed or stopped): not computed
-  bool failed = false;   // the computation failed (out of memory, ...): nothing of it may be shown
+  int step = -1;          // 0-based time step index
+  bool complete = false;  // false: cancelled part-way, nothing of it may be shown
+  bool unread = false;    // the step's data never came (its reading failed or stopped): not computed
+  bool failed = false;    // the computation failed (out of memory, ...): nothing of it may be shown
   char failure[160] = {}; // why it failed, for the one line that says so (no allocation needed)
-  int texelsPerRow = 0;  // background images (when planned): rows x texelsPerRow RGB floats
+  int texelsPerRow = 0;   // background images (when planned): rows x texelsPerRow RGB floats
   int rows = 0;
   std::vector<float> pressure;
   std::vector<float> temperature;
@@ -74,8 +74,8 @@ std::string stepFailureMessage(const StepResult& result);
 // while its images are built, ...) is handed over as failed, with the reason; the thread goes on
 // with the next. A worker starts a step only while fewer than two results per thread are being
 // computed or wait to be taken, so the images alive at once are two pairs per thread
-// (stepImagePairsHeld) however late the display takes them. The dataset must stay unchanged until the runner is cancelled and joined
-// (or destroyed).
+// (stepImagePairsHeld) however late the display takes them. The dataset must stay unchanged until the runner is
+// cancelled and joined (or destroyed).
 class StepRunner {
 public:
   StepRunner() = default;

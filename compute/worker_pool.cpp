@@ -22,7 +22,8 @@ bool WorkerPool::start(int count, int threads, Work work, std::string& error) {
   threads_.reserve(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     std::thread thread;
-    if (!startThread(thread, [this] { run(); }, error))
+    if (!startThread(
+            thread, [this] { run(); }, error))
       break;
     threads_.push_back(std::move(thread));
   }

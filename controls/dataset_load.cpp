@@ -71,8 +71,8 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
       message = "Not enough memory to load " + std::string(path) + "; " + kept;
       return LoadOutcome::NoMemory;
     }
-    message = std::string(path) + " holds no readable time step" + (reason.empty() ? "" : " (" + reason + ")") + "; " +
-              kept;
+    message =
+        std::string(path) + " holds no readable time step" + (reason.empty() ? "" : " (" + reason + ")") + "; " + kept;
     return LoadOutcome::NoTimeSteps;
   }
   fw.datasetPath = path;

@@ -53,7 +53,8 @@ void StepReader::start(const DatasetFiles& files, int first) {
   data_.prepareSeries(data_.channelCount);
   data_.beginReading(files.found);
   std::string error;
-  if (!startThread(thread_, [this] { run(); }, error)) {
+  if (!startThread(
+          thread_, [this] { run(); }, error)) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       pending_.log.push_back("The time steps after the first cannot be read: no thread could be started (" + error +

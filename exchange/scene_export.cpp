@@ -351,7 +351,8 @@ bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std:
 
   CreatedDirectories created;
   if (!created.create(fs::path(dir).lexically_normal(), failure)) {
-    error = "cannot create the directory '" + dir + "': " + (failure ? failure.message() : std::string("a file is in the way"));
+    error = "cannot create the directory '" + dir +
+            "': " + (failure ? failure.message() : std::string("a file is in the way"));
     return false;
   }
 

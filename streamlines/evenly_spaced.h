@@ -28,9 +28,9 @@ constexpr int kMaxFailedTraces = 5000;
 constexpr float kMinDtestShare = 0.01f;
 
 // Checks dsep and dtest before a placement on `box`: both must be finite and above 0, dtest must
-// not exceed dsep nor fall below kMinDtestShare of it, and the box must be finite. On false `reason` is one line saying why, the
-// text the program logs. (The memory the lines of a whole dataset need is checked by
-// checkStreamlineBudget, compute_streamlines.h.)
+// not exceed dsep nor fall below kMinDtestShare of it, and the box must be finite. On false `reason` is one line saying
+// why, the text the program logs. (The memory the lines of a whole dataset need is checked by checkStreamlineBudget,
+// compute_streamlines.h.)
 bool checkSpacing(float dsep, float dtest, const DomainBox& box, std::string& reason);
 
 // Drawing width (0..4) of a new point whose nearest neighbour on other lines is `minDistance`
@@ -74,7 +74,7 @@ struct PlacementResult {
 };
 
 struct PlacementOptions {
-  long maxPoints = 0x7fffffffL;      // no new line is traced once the set holds this many points
+  long maxPoints = 0x7fffffffL; // no new line is traced once the set holds this many points
   // No new line is traced once the proximity tests have visited this many stored points: what
   // keeps the time of a placement bounded whatever the spacing and the field.
   long long maxVisits = 0x7fffffffffffffffLL;

@@ -131,8 +131,8 @@ TEST_F(Runaway, ASpacingThatCrowdsEndsAtItsLimitOrIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProgramRun run = runToEnd({"--load", "small", "--export-streamlines", "lines.vtk", "--set",
-                              std::string("dtest=") + c.dtest});
+    const ProgramRun run =
+        runToEnd({"--load", "small", "--export-streamlines", "lines.vtk", "--set", std::string("dtest=") + c.dtest});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("written to 'lines.vtk'"), std::string::npos) << run.out;
@@ -170,10 +170,9 @@ TEST_F(Runaway, AStopSignalEndsTheRunWithOneLineAndWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto before = std::vector<std::string>{readWholeFile(work.file("lines.vtk")),
-                                                 readWholeFile(work.file("scene/small.pvd")),
-                                                 readWholeFile(work.file("scene/small/grid_00001.vts")),
-                                                 readWholeFile(work.file("shot.png"))};
+    const auto before = std::vector<std::string>{
+        readWholeFile(work.file("lines.vtk")), readWholeFile(work.file("scene/small.pvd")),
+        readWholeFile(work.file("scene/small/grid_00001.vts")), readWholeFile(work.file("shot.png"))};
     const pid_t pid = start(c.arguments);
     // The load is over once the last channel is made; the crowded placement then takes seconds.
     waitForOutput("stderr.txt", "Creating velocity vector");
@@ -182,10 +181,9 @@ TEST_F(Runaway, AStopSignalEndsTheRunWithOneLineAndWritesNothing) {
     EXPECT_EQ(run.status, 128 + c.signal) << run.err;
     const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
     EXPECT_EQ(last, c.line) << run.err;
-    const auto after = std::vector<std::string>{readWholeFile(work.file("lines.vtk")),
-                                                readWholeFile(work.file("scene/small.pvd")),
-                                                readWholeFile(work.file("scene/small/grid_00001.vts")),
-                                                readWholeFile(work.file("shot.png"))};
+    const auto after = std::vector<std::string>{
+        readWholeFile(work.file("lines.vtk")), readWholeFile(work.file("scene/small.pvd")),
+        readWholeFile(work.file("scene/small/grid_00001.vts")), readWholeFile(work.file("shot.png"))};
     EXPECT_EQ(after, before);
     EXPECT_TRUE(hidden(work.path()).empty());
     EXPECT_TRUE(hidden(work.file("scene")).empty());
@@ -203,11 +201,17 @@ TEST_F(Runaway, InputsThatCouldHoldTheProgramUpAreRefusedAtOnce) {
   };
   const Case cases[] = {
       // No one writes into the pipe: opening it for reading would wait for ever.
-      {"a named pipe as the transfer file", {"--load", "small", "--export-streamlines", "a.vtk", "--transfer", "pipe"},
-       2, "tarnix: pipe: not a regular file, not a transfer-function file\n"},
-      {"a file where the scene's folder goes", {"--load", "small", "--export-scene", "afile"}, 1,
+      {"a named pipe as the transfer file",
+       {"--load", "small", "--export-streamlines", "a.vtk", "--transfer", "pipe"},
+       2,
+       "tarnix: pipe: not a regular file, not a transfer-function file\n"},
+      {"a file where the scene's folder goes",
+       {"--load", "small", "--export-scene", "afile"},
+       1,
        "tarnix: cannot write the scene into 'afile': it is a file, not a folder\n"},
-      {"a seed grid of none", {"--load", "small", "--export-streamlines", "a.vtk", "--set", "seedGridSize=0"}, 2,
+      {"a seed grid of none",
+       {"--load", "small", "--export-streamlines", "a.vtk", "--set", "seedGridSize=0"},
+       2,
        "tarnix: seedGridSize must be between 1 and 2147483647"},
   };
   for (const Case& c : cases) {

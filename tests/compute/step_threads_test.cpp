@@ -108,7 +108,8 @@ TEST(StepThreads, WithoutThreadsTheWorkSaysSoAndTheExportsComputeOnTheirOwnThrea
        [] {
          WorkerPool pool;
          std::string error;
-         const bool started = pool.start(5, 2, [](int, const std::atomic<bool>&) {}, error);
+         const bool started = pool.start(
+             5, 2, [](int, const std::atomic<bool>&) {}, error);
          return started ? std::string() : error;
        }},
       {"step runner",
@@ -145,11 +146,15 @@ TEST(StepThreads, AnExceptionInAWorkEndsNeitherTheThreadNorTheProcess) {
   WorkerPool pool;
   std::atomic<int> done{0};
   std::string error;
-  ASSERT_TRUE(pool.start(20, 3, [&done](int item, const std::atomic<bool>&) {
-    if (item % 5 == 0)
-      throw std::runtime_error("broken item");
-    done.fetch_add(1);
-  }, error)) << error;
+  ASSERT_TRUE(pool.start(
+      20, 3,
+      [&done](int item, const std::atomic<bool>&) {
+        if (item % 5 == 0)
+          throw std::runtime_error("broken item");
+        done.fetch_add(1);
+      },
+      error))
+      << error;
   pool.join();
   EXPECT_EQ(pool.failedItems(), 4);
   EXPECT_EQ(done.load(), 16);

@@ -162,11 +162,15 @@ TEST(WorkerPool, NoItemStartsAfterTheCancel) {
   WorkerPool pool;
   std::atomic<int> started{0};
   std::string error;
-  ASSERT_TRUE(pool.start(100, 2, [&started](int, const std::atomic<bool>& cancel) {
-    started.fetch_add(1);
-    while (!cancel.load())
-      std::this_thread::yield();
-  }, error)) << error;
+  ASSERT_TRUE(pool.start(
+      100, 2,
+      [&started](int, const std::atomic<bool>& cancel) {
+        started.fetch_add(1);
+        while (!cancel.load())
+          std::this_thread::yield();
+      },
+      error))
+      << error;
   while (started.load() < 2)
     std::this_thread::yield();
   pool.cancel();
@@ -176,7 +180,9 @@ TEST(WorkerPool, NoItemStartsAfterTheCancel) {
 
   // A new run clears the flag and takes every item.
   std::atomic<int> done{0};
-  ASSERT_TRUE(pool.start(10, 3, [&done](int, const std::atomic<bool>&) { done.fetch_add(1); }, error)) << error;
+  ASSERT_TRUE(pool.start(
+      10, 3, [&done](int, const std::atomic<bool>&) { done.fetch_add(1); }, error))
+      << error;
   pool.join();
   EXPECT_EQ(done.load(), 10);
   EXPECT_FALSE(pool.cancelled());

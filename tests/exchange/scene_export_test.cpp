@@ -183,9 +183,15 @@ TEST(SceneExport, AnEarlierSceneStaysWholeWhenTheNextExportFails) {
       {"a file no scene writes in the scene's folder",
        [&] { std::ofstream(dir.file("out/small/notes.txt")) << "mine"; },
        [&] { fs::remove(dir.file("out/small/notes.txt")); }, "it holds 'notes.txt', which no scene writes"},
-      {"a folder where the collection goes", [&] { fs::rename(dir.file("out/small.pvd"), dir.file("keep.pvd"));
-         fs::create_directory(dir.file("out/small.pvd")); },
-       [&] { fs::remove(dir.file("out/small.pvd")); fs::rename(dir.file("keep.pvd"), dir.file("out/small.pvd")); },
+      {"a folder where the collection goes",
+       [&] {
+         fs::rename(dir.file("out/small.pvd"), dir.file("keep.pvd"));
+         fs::create_directory(dir.file("out/small.pvd"));
+       },
+       [&] {
+         fs::remove(dir.file("out/small.pvd"));
+         fs::rename(dir.file("keep.pvd"), dir.file("out/small.pvd"));
+       },
        "something other than a file is in the way"},
   };
   for (const Case& c : cases) {
@@ -224,8 +230,8 @@ TEST(SceneExport, ASmallerSceneReplacesALargerOneWhole) {
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   // No file of the larger scene stays beside the new one, and nothing hidden beside the scene.
-  EXPECT_EQ(files, (std::vector<std::string>{"grid_00001.vts", "grid_00002.vts", "lines_00001.vtp",
-                                             "lines_00002.vtp"}));
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"grid_00001.vts", "grid_00002.vts", "lines_00001.vtp", "lines_00002.vtp"}));
   EXPECT_TRUE(hiddenEntries(dir.file("out")).empty());
   EXPECT_EQ(readWholeFile(dir.file("out/scene.pvd")).find("grid_00003"), std::string::npos);
 }
@@ -244,13 +250,13 @@ TEST(SceneExport, AStoppedExportLeavesTheEarlierSceneAndNothingElse) {
   ASSERT_TRUE(writeScene(*dataset, store, dir.file("out"), "small", error)) << error;
   const auto before = treeContents(dir.file("out"));
   stopAfterFirstStep.store(false);
-  EXPECT_FALSE(writeScene(*dataset, store, dir.file("out"), "small", error, nullptr, raiseStopAtStep,
-                          &stopAfterFirstStep));
+  EXPECT_FALSE(
+      writeScene(*dataset, store, dir.file("out"), "small", error, nullptr, raiseStopAtStep, &stopAfterFirstStep));
   EXPECT_EQ(error, "stopped");
   EXPECT_EQ(treeContents(dir.file("out")), before);
   // A new folder the stopped export made goes again.
-  EXPECT_FALSE(writeScene(*dataset, store, dir.file("fresh/out"), "small", error, nullptr, nullptr,
-                          &stopAfterFirstStep));
+  EXPECT_FALSE(
+      writeScene(*dataset, store, dir.file("fresh/out"), "small", error, nullptr, nullptr, &stopAfterFirstStep));
   EXPECT_FALSE(fs::exists(dir.file("fresh")));
 }
 

@@ -130,8 +130,7 @@ TEST(VtkExport, AnEarlierFileStaysWhenTheNextWriteFails) {
     EXPECT_FALSE(written);
     EXPECT_EQ(error, "cannot write '" + dir.file("lines.vtk") + "': File too large");
     EXPECT_EQ(readWholeFile(dir.file("lines.vtk")), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
   }
 }
 
