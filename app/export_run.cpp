@@ -1,9 +1,13 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/run_modes.h"
+#include "base/output_file.h"
+#include "base/stop_signal.h"
 #include "compute/streamline_computation.h"
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
@@ -22,7 +26,7 @@ bool loadNamedDataset(const std::string& name) {
     std::fprintf(stderr, "tarnix: no dataset '%s' (no directory %s)\n", name.c_str(), path);
     return false;
   }
-  if (!framework.loadDataset(path)) {
+  if (!framework.loadDataset(path, false, &stopFlag())) {
     std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
     return false;
   }
@@ -33,30 +37,46 @@ bool loadNamedDataset(const std::string& name) {
   return true;
 }
 
+int reportStop(const std::string& what) {
+  std::fprintf(stderr, "tarnix: stopped by %s; %s\n", stopSignalName(), what.c_str());
+  return 128 + stopSignal();
+}
+
 // tarnix --load NAME --export-streamlines FILE.vtk: loads dat/NAME, computes the streamlines of
 // every time step with all three methods and writes them as one VTK file. No window is opened.
+// The file is written aside and put in place when complete; SIGINT or SIGTERM stop the run
+// within a second and leave FILE as it was.
 int runExport(const CommandLine& commandLine) {
+  installStopSignals();
   const std::string& name = commandLine.load;
   const std::string& file = commandLine.exportStreamlines;
+  const std::string unchanged = "'" + file + "' was not written";
   if (!loadNamedDataset(name))
-    return 1;
+    return stopRequested() ? reportStop(unchanged) : 1;
+  if (stopRequested())
+    return reportStop(unchanged);
   // Open the output before the long computation, so a bad path is reported at once.
-  std::FILE* out = std::fopen(file.c_str(), "w");
-  if (out == nullptr) {
-    std::perror(("tarnix: cannot write '" + file + "'").c_str());
+  OutputFile out(file);
+  std::string error;
+  if (!out.open(error)) {
+    std::fprintf(stderr, "tarnix: %s\n", error.c_str());
     return 1;
   }
   framework.timeStepCount = framework.dataset->stepCount;
-  computeStreamlines();
+  if (computeStreamlines(&stopFlag()) == StreamlineStatus::Stopped || stopRequested())
+    return reportStop(unchanged);
   std::printf("- Streamlines calculated for %d time steps.\n", framework.timeStepCount);
 
   ExportCounts counts;
-  bool written = writeStreamlinesVtk(*framework.streamlines, "tarnix streamlines of " + name, out, &counts);
-  if (std::fclose(out) != 0)
-    written = false;
-  if (!written) {
-    std::fprintf(stderr, "tarnix: cannot write '%s': the write failed\n", file.c_str());
-    removePartialFile(file);
+  errno = 0;
+  if (!writeStreamlinesVtk(*framework.streamlines, "tarnix streamlines of " + name, out.stream(), &counts)) {
+    std::fprintf(stderr, "tarnix: cannot write '%s': %s\n", file.c_str(), std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+  }
+  if (stopRequested())
+    return reportStop(unchanged);
+  if (!out.commit(error)) {
+    std::fprintf(stderr, "tarnix: %s\n", error.c_str());
     return 1;
   }
   std::printf("- %ld streamlines with %ld points written to '%s'.\n", counts.lines, counts.points, file.c_str());

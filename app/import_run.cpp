@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,23 +22,25 @@ bool isFile(const std::string& path) {
   return ::access(path.c_str(), R_OK) == 0;
 }
 
-// The importer next to the program's source tree: above the build directory the program was
-// started from, in the source tree it was built from, or in the working directory.
+volatile sig_atomic_t importerPid = 0;
+
+void passOnSignal(int number) {
+  if (importerPid > 0)
+    ::kill(importerPid, number);
+}
+
 std::string findImporter() {
-  std::vector<std::string> candidates;
   char self[4096];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = '\0';
-    std::string dir = self;
-    dir.erase(dir.rfind('/'));
-    candidates.push_back(dir + "/../" + kScript);
-  }
+  std::string program;
+  if (n > 0)
+    program.assign(self, static_cast<std::size_t>(n));
 #ifdef TARNIX_SOURCE_DIR
-  candidates.push_back(std::string(TARNIX_SOURCE_DIR) + "/" + kScript);
+  const std::string sourceDir = TARNIX_SOURCE_DIR;
+#else
+  const std::string sourceDir;
 #endif
-  candidates.push_back(kScript);
-  for (const std::string& candidate : candidates) {
+  for (const std::string& candidate : importerCandidates(program, sourceDir)) {
     if (isFile(candidate))
       return candidate;
   }
@@ -45,10 +49,21 @@ std::string findImporter() {
 
 } // namespace
 
+std::vector<std::string> importerCandidates(const std::string& programPath, const std::string& sourceDir) {
+  // Only absolute places: the working directory may be any folder, and a script there is not ours.
+  std::vector<std::string> candidates;
+  const std::string::size_type slash = programPath.rfind('/');
+  if (!programPath.empty() && programPath[0] == '/' && slash != std::string::npos)
+    candidates.push_back(programPath.substr(0, slash) + "/../" + kScript);
+  if (!sourceDir.empty() && sourceDir[0] == '/')
+    candidates.push_back(sourceDir + "/" + kScript);
+  return candidates;
+}
+
 int runImport(const CommandLine& commandLine) {
   const std::string script = findImporter();
   if (script.empty()) {
-    std::fprintf(stderr, "tarnix: the importer %s was found neither beside the program nor in the working directory\n",
+    std::fprintf(stderr, "tarnix: the importer %s was found neither beside the program nor in its source tree\n",
                  kScript);
     return 1;
   }
@@ -62,7 +77,40 @@ int runImport(const CommandLine& commandLine) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::fflush(nullptr);
-  ::execv(kPython, argv.data());
-  std::fprintf(stderr, "tarnix: cannot start the importer with %s: %s\n", kPython, std::strerror(errno));
-  return 1;
+  // The importer runs as a child, so that an end it could not report itself (a crash inside a
+  // library) still gets its one line.
+  const pid_t child = ::fork();
+  if (child < 0) {
+    std::fprintf(stderr, "tarnix import: cannot start the importer: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (child == 0) {
+    ::execv(kPython, argv.data());
+    std::fprintf(stderr, "tarnix import: cannot start the importer with %s: %s\n", kPython, std::strerror(errno));
+    std::fflush(stderr);
+    ::_exit(127);
+  }
+  // Ctrl-C reaches the importer from the terminal, and it cleans up before it ends: this process
+  // waits for it. A termination meant for this process is passed on to it.
+  importerPid = child;
+  struct sigaction pass {};
+  pass.sa_handler = passOnSignal;
+  ::sigemptyset(&pass.sa_mask);
+  ::sigaction(SIGTERM, &pass, nullptr);
+  ::signal(SIGINT, SIG_IGN);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      std::fprintf(stderr, "tarnix import: lost the importer: %s\n", std::strerror(errno));
+      return 1;
+    }
+  }
+  if (WIFEXITED(status))
+    return WEXITSTATUS(status);
+  const int number = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  std::fprintf(stderr,
+               "tarnix import: the importer ended with signal %d (%s); dat/ keeps what it had, and what the "
+               "import left is removed by the next import of the name\n",
+               number, ::strsignal(number));
+  return 128 + number;
 }

@@ -6,6 +6,7 @@
 // streamlines/, dataset/, movie/, base/.
 
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 
@@ -23,7 +24,18 @@ int runSceneExport(const CommandLine& commandLine);
 // when it cannot be started.
 int runImport(const CommandLine& commandLine);
 
+// Where `tarnix import` looks for exchange/tarnix_import.py, in order: above the folder of the
+// program `programPath` (the build folder inside the source tree, or an installed tree) and in
+// `sourceDir`, the source tree it was built from. Absolute paths only, never the working
+// directory: run in a folder of someone else's files, the program must not start their script.
+std::vector<std::string> importerCandidates(const std::string& programPath, const std::string& sourceDir);
+
 // Loads dat/NAME below the working directory into the Framework for a run without a window.
 // False, with one line on standard error, when the name is too long, the directory is missing
 // or no time step could be read (app/export_run.cpp).
+// A raised stop flag (base/stop_signal.h) ends the reading early; the caller looks at it.
 bool loadNamedDataset(const std::string& name);
+
+// The line a run stopped by SIGINT or SIGTERM ends with ("tarnix: stopped by SIGINT; WHAT"), and
+// its exit status, 128 plus the signal's number (app/export_run.cpp).
+int reportStop(const std::string& what);

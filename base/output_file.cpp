@@ -55,12 +55,32 @@ bool OutputFile::open(std::string& error) {
   return true;
 }
 
+bool OutputFile::finish(std::string& error) {
+  if (stream_ == nullptr) {
+    error = "cannot write '" + path_ + "': nothing was written";
+    return false;
+  }
+  int problem = 0;
+  errno = 0;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)
+    problem = errno != 0 ? errno : EIO;
+  if (problem == 0 && ::fsync(::fileno(stream_)) != 0)
+    problem = errno;
+  if (problem != 0) {
+    abandon();
+    error = failure(path_, problem);
+    return false;
+  }
+  return true;
+}
+
 bool OutputFile::commit(std::string& error) {
   if (stream_ == nullptr) {
     error = "cannot write '" + path_ + "': nothing was written";
     return false;
   }
   int problem = 0;
+  errno = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)
     problem = errno != 0 ? errno : EIO;
   if (problem == 0 && ::fsync(::fileno(stream_)) != 0)

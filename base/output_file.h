@@ -23,6 +23,9 @@ public:
   std::FILE* stream() const { return stream_; }
   const std::string& path() const { return path_; }
   const std::string& temporaryPath() const { return temporary_; }
+  // Flushes and syncs the temporary file, so that a full disk shows before anything is put in
+  // place. False with a one-line reason in `error`; the file is then abandoned.
+  bool finish(std::string& error);
   // Flushes, syncs and closes the temporary file and renames it to `path`. False with a one-line
   // reason in `error` when any of that failed (a full disk shows here); the temporary file is then
   // removed and `path` keeps what it held.

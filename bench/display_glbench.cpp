@@ -191,7 +191,9 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
       for (int t = 0; t < dataset.stepCount; ++t)
         order.push_back(t);
       StepRunner runner;
-      runner.start(dataset, plan, order, 1);
+      std::string startError;
+      if (!runner.start(dataset, plan, order, 1, startError))
+        state.SkipWithError(startError.c_str());
       while (runner.outstanding() > 0) {
         runner.waitForResult();
         for (StepResult& r : runner.takeFinished())

@@ -58,7 +58,9 @@ void BM_AllSteps(benchmark::State& state) {
     order.push_back(t);
   for (auto _ : state) {
     StepRunner runner;
-    runner.start(dataset, plan, order, threads);
+    std::string startError;
+    if (!runner.start(dataset, plan, order, threads, startError))
+      state.SkipWithError(startError.c_str());
     int received = 0;
     while (runner.outstanding() > 0) {
       runner.waitForResult();

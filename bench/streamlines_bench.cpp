@@ -17,10 +17,15 @@
 // halves),
 // drawn_points, traced_points (drawn ones plus those of lines never drawn), lone_traces (traces
 // that never left their seed), coverage = share of the domain box within dsep of a drawn point,
-// density = drawn points / (box area / (dsep * step)).
+// density = drawn points / (box area / (dsep * step)), visits_per_drawn_point = stored points
+// the proximity tests visited per drawn point.
+// Crowded/<data>/<dtest> place evenly spaced lines once with dsep 0.6 and dtest from 0.5 down to
+// 1e-5 on doublegyre and on a 40 x 20 vortex, under the work limit a one-step dataset gets
+// (kStreamlineWorkBudget): visits, s_per_visit, at_work_limit (1 when the limit ended it).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -95,12 +100,27 @@ std::unique_ptr<Dataset> field256() {
                            });
 }
 
+// 40 x 20 vertices one unit apart: a vortex around (20, 10) under a small drift, where lines
+// seeded dtest apart crowd without end when dtest is tiny.
+std::unique_ptr<Dataset> small40x20() {
+  return makeMemoryDataset(40, 20, 1, rectilinear(40, 20, 0, 39, 0, 19),
+                           [](int, int i, int j, float& u, float& v, float& w) {
+                             u = 10.0f - static_cast<float>(j) + 0.3f;
+                             v = 0.5f * (static_cast<float>(i) - 20.0f);
+                             w = 0;
+                           });
+}
+
 Dataset& dataset(const std::string& name) {
   auto& slot = datasets[name];
   if (slot)
     return *slot;
   if (name == "field256") {
     slot = field256();
+    return *slot;
+  }
+  if (name == "small40x20") {
+    slot = small40x20();
     return *slot;
   }
   if (!dataDirectory.empty()) {
@@ -196,6 +216,7 @@ void placeOnce(benchmark::State& state, const std::string& name, float dsep) {
   const DomainBox box = domainBox(data.grid);
   const float dtest = dsep * 5 / 6;
   long drawn = 0, traced = 0, lone = 0, traces = 0;
+  long long visits = 0;
   double covered = 0;
   for (auto _ : state) {
     auto set = std::make_unique<StreamlineSet>(&data);
@@ -207,6 +228,7 @@ void placeOnce(benchmark::State& state, const std::string& name, float dsep) {
       drawn += static_cast<long>(line->points.size());
     traced = result.points;
     lone = result.loneTraces;
+    visits = result.visits;
     traces = static_cast<long>(set->owned.size()) + result.loneTraces;
     covered = placementCoverage(*set, box, dsep);
     set.reset();
@@ -223,9 +245,46 @@ void placeOnce(benchmark::State& state, const std::string& name, float dsep) {
   state.counters["lone_traces"] = static_cast<double>(lone);
   state.counters["traces"] = static_cast<double>(traces);
   state.counters["coverage"] = covered;
+  state.counters["visits_per_drawn_point"] = static_cast<double>(visits) / std::max(drawn, 1L);
+}
+
+// One evenly spaced placement at step 0 with dsep 0.6 and a small dtest, under the work limit a
+// one-step dataset gets (see the header).
+void placeCrowded(benchmark::State& state, const std::string& name, float dtest) {
+  Dataset& data = dataset(name);
+  const DomainBox box = domainBox(data.grid);
+  const float dsep = 0.6f;
+  PlacementOptions options;
+  options.maxVisits = kStreamlineWorkBudget;
+  PlacementResult result;
+  long drawn = 0;
+  for (auto _ : state) {
+    auto set = std::make_unique<StreamlineSet>(&data);
+    result = placeEvenlySpaced(*set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep, options);
+    state.PauseTiming();
+    drawn = 0;
+    for (const Streamline* line : set->lines)
+      drawn += static_cast<long>(line->points.size());
+    set.reset();
+    state.ResumeTiming();
+  }
+  state.counters["drawn_points"] = static_cast<double>(drawn);
+  state.counters["visits"] = static_cast<double>(result.visits);
+  state.counters["at_work_limit"] = result.end == PlacementEnd::WorkLimit ? 1 : 0;
+  state.counters["s_per_visit"] = benchmark::Counter(static_cast<double>(result.visits) * state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void registerAll() {
+  for (const char* data : {"doublegyre", "small40x20"}) {
+    for (float dtest : {0.5f, 0.06f, 0.006f, 1e-5f}) {
+      char title[64];
+      std::snprintf(title, sizeof title, "Crowded/%s/%g", data, dtest);
+      benchmark::RegisterBenchmark(title, [=](benchmark::State& state) { placeCrowded(state, data, dtest); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
+  }
   for (const char* data : {"doublegyre", "field256"}) {
     for (float dsep : {0.6f, 0.3f, 0.15f, 0.075f}) {
       char title[64];

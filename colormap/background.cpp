@@ -45,11 +45,11 @@ float normalisedValue(float v, float minimum, float maximum) {
   return std::isnan(n) ? 0.0f : n;
 }
 
-long double backgroundSetBytes(long long width, long long height, int steps) {
+long double backgroundSetBytes(long long width, long long height, int steps, int pairsHeld) {
   const long double texels = static_cast<long double>(width) * static_cast<long double>(height);
   const long double floatImage = texels * 3 * sizeof(float);
   const long double gpuBytesPerStep = 2 * texels * 4;
-  return static_cast<long double>(steps) * gpuBytesPerStep + 3 * floatImage;
+  return static_cast<long double>(steps) * gpuBytesPerStep + (2.0L * pairsHeld + 1) * floatImage;
 }
 
 long double backgroundMemoryBudget() {
@@ -75,8 +75,8 @@ long double backgroundMemoryBudget() {
   return available / 2;
 }
 
-bool backgroundSetFits(long long width, long long height, int steps, int maxTextureSize, long double budgetBytes,
-                       std::string& reason) {
+bool backgroundSetFits(long long width, long long height, int steps, int pairsHeld, int maxTextureSize,
+                       long double budgetBytes, std::string& reason) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width < 1 || height < 1) {
     reason = "background size " + size + " is empty";
@@ -87,7 +87,7 @@ bool backgroundSetFits(long long width, long long height, int steps, int maxText
              " texels a side)";
     return false;
   }
-  const long double bytes = backgroundSetBytes(width, height, steps);
+  const long double bytes = backgroundSetBytes(width, height, steps, pairsHeld);
   if (bytes > budgetBytes) {
     const auto mib = [](long double b) { return std::to_string(static_cast<long long>(b / (1024 * 1024))); };
     reason = "background size " + size + " for " + std::to_string(steps) + " time steps needs " + mib(bytes) +
@@ -98,7 +98,7 @@ bool backgroundSetFits(long long width, long long height, int steps, int maxText
 }
 
 bool backgroundSizeFits(long long width, long long height, int maxTextureSize, std::string& reason) {
-  return backgroundSetFits(width, height, 1, maxTextureSize, backgroundMemoryBudget(), reason);
+  return backgroundSetFits(width, height, 1, 1, maxTextureSize, backgroundMemoryBudget(), reason);
 }
 
 void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature,

@@ -19,9 +19,11 @@ float normalisedValue(float v, float minimum, float maximum);
 
 // Memory a set of background textures of width x height texels for `steps` time steps takes
 // while it is built: per step a pressure and a temperature texture, counted at 4 bytes a texel
-// (drivers keep RGB as RGBA8; Mesa's software GL keeps it in main memory), plus the two float
-// RGB scratch images and the driver's float copy of the image being uploaded.
-long double backgroundSetBytes(long long width, long long height, int steps);
+// (drivers keep RGB as RGBA8; Mesa's software GL keeps it in main memory), plus `pairsHeld` pairs
+// of float RGB images (pressure and temperature) alive at once, and the driver's float copy of
+// the image being uploaded. The display's own builder holds one pair; the step workers hold two
+// per thread (one being computed, one finished and waiting to be uploaded: stepImagePairsHeld).
+long double backgroundSetBytes(long long width, long long height, int steps, int pairsHeld);
 
 // The memory a set of background textures may take: half of what the system reports available
 // (MemAvailable) when the set is built.
@@ -30,10 +32,11 @@ long double backgroundMemoryBudget();
 // Whether the background textures of `steps` time steps at width x height may be built: sizes
 // positive, at most maxTextureSize each way, and backgroundSetBytes within `budgetBytes`. On
 // false, `reason` holds a one-line explanation with the figures.
-bool backgroundSetFits(long long width, long long height, int steps, int maxTextureSize, long double budgetBytes,
-                       std::string& reason);
+bool backgroundSetFits(long long width, long long height, int steps, int pairsHeld, int maxTextureSize,
+                       long double budgetBytes, std::string& reason);
 
-// The same for one time step, against backgroundMemoryBudget().
+// The same for one time step built by the display's own builder (one pair of images), against
+// backgroundMemoryBudget().
 bool backgroundSizeFits(long long width, long long height, int maxTextureSize, std::string& reason);
 
 // Both builders place each value on the range in force for its channel (`range`; per time step by

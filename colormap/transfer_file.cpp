@@ -1,5 +1,9 @@
 #include "colormap/transfer_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -119,9 +123,24 @@ bool parseTransferFunctions(const std::string& text, const std::string& fileName
 }
 
 bool readTransferFile(const std::string& path, TransferFunctions& out, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Opened without waiting, so that a named pipe without a writer cannot hold the start up; only
+  // a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    error =
+        path + ": " + (S_ISDIR(info.st_mode) ? "a folder" : "not a regular file") + ", not a transfer-function file";
+    return false;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
     error = path + ": " + std::strerror(errno);
+    ::close(fd);
     return false;
   }
   std::string text;

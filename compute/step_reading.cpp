@@ -72,3 +72,16 @@ void stopReading(Framework& fw) {
   data->reader->join();
   passOnReading(fw);
 }
+
+void resumeReading(Framework& fw) {
+  Dataset* data = fw.dataset.get();
+  if (data == nullptr || !data->reader || data->reading())
+    return;
+  StepReader& reader = *data->reader;
+  if (reader.end() != StepReadEnd::Cancelled || data->readSteps() >= reader.files().found)
+    return;
+  reader.start(reader.files(), data->readSteps());
+  char message[kPathBufferSize];
+  boundedFormat(message, "Reading resumed at time step %d of %d.", data->readSteps() + 1, reader.files().found);
+  fw.log(message);
+}

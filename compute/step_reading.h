@@ -20,6 +20,11 @@ ReadingProgress passOnReading(Framework& fw);
 // Whether the time steps of fw.dataset are still being read.
 bool datasetReading(const Framework& fw);
 
+// Starts the reading of fw.dataset's time steps again where a cancel stopped it (a load that was
+// refused keeps the dataset shown, whose reading it had cancelled). Nothing when the reading had
+// ended otherwise (complete, failed or out of memory) or still runs.
+void resumeReading(Framework& fw);
+
 // Stops the reading of fw.dataset's time steps, if it runs, waits for the thread and passes on
 // what it produced. The steps read so far stay.
 void stopReading(Framework& fw);

@@ -16,13 +16,18 @@ namespace {
 
 StepRunner runner;
 bool running = false;
-bool withBackgrounds = false;
+bool withBackgrounds = false; // the load builds background textures (the slots allowed the set)
 int threadCount = 0;
 int total = 0;
 int done = 0;
-std::vector<char> published;    // per time step of the last work: 1 once published
+int failedSteps = 0;           // steps of the last work whose computation failed
+std::vector<char> published;   // per time step of the last work: kPublished, kFailed or 0
+std::vector<char> backgrounds; // per time step of the loaded dataset: 1 once its textures are up
+constexpr char kPublished = 1;
+constexpr char kFailed = 2;
 std::vector<PlacementEnd> ends; // per time step: why its evenly spaced placement ended
 long long budgetBytes = 0;
+long long workBudget = 0;
 StepProgressSink progressSink = nullptr;
 BackgroundSlots* slots = nullptr;
 
@@ -42,20 +47,30 @@ void publish(StepResult& result) {
   const int t = result.step;
   if (t < 0 || t >= total || published[static_cast<std::size_t>(t)])
     return;
-  if (withBackgrounds && !result.pressure.empty())
-    slots->upload(t, result.texelsPerRow, result.rows, result.pressure.data(), result.temperature.data());
-  StreamlineStore& store = *framework.streamlines;
   const auto k = static_cast<std::size_t>(t);
+  if (result.failed) {
+    // Nothing of it is shown; the animation passes over it.
+    framework.log(stepFailureMessage(result).c_str());
+    published[k] = kFailed;
+    ++failedSteps;
+    ++done;
+    return;
+  }
+  if (withBackgrounds && !result.pressure.empty()) {
+    slots->upload(t, result.texelsPerRow, result.rows, result.pressure.data(), result.temperature.data());
+    backgrounds[k] = 1;
+  }
+  StreamlineStore& store = *framework.streamlines;
   store.eulerSets[k] = std::move(result.euler);
   store.rungeKuttaSets[k] = std::move(result.rungeKutta);
   store.evenlySpacedSets[k] = std::move(result.evenlySpaced);
   ends[k] = result.placementEnd;
-  published[k] = 1;
+  published[k] = kPublished;
   ++done;
 }
 
 void logPlacementEnds() {
-  for (const std::string& message : placementMessages(ends, budgetBytes))
+  for (const std::string& message : placementMessages(ends, budgetBytes, workBudget))
     framework.log(message.c_str());
 }
 
@@ -77,7 +92,8 @@ void stopComputing() {
     publish(result);
   running = false;
   char text[160];
-  std::snprintf(text, sizeof text, "Cancelled: %d of %d time steps computed; the others stay empty.", done, total);
+  std::snprintf(text, sizeof text, "Cancelled: %d of %d time steps computed; the others stay empty.",
+                done - failedSteps, total);
   framework.log(text);
 }
 
@@ -108,64 +124,128 @@ bool stepWorkRunning() {
   return running || datasetReading(framework);
 }
 
-void startStepWork(bool backgrounds) {
+namespace {
+
+// What a start of the work does with the steps already there.
+enum class Start {
+  Load,      // a new dataset: every step's textures and sets are built afresh
+  Calculate, // new streamlines for every step; textures only for the steps that have none
+  Resume,    // only the steps not published yet (after a load that failed and kept this one)
+};
+
+void startWork(Start kind) {
   // The reading goes on: the new work takes each step as it comes in.
   stopComputing();
   Dataset* dataset = framework.dataset.get();
   const int steps = dataset != nullptr ? std::min(framework.timeStepCount, dataset->storedSteps()) : 0;
   if (dataset == nullptr || !dataset->grid.hasVertices() || steps <= 0)
     return;
+  if (kind == Start::Resume && static_cast<int>(published.size()) != steps)
+    kind = Start::Calculate; // what is published belongs to other steps: start afresh
+  if (kind == Start::Load) {
+    withBackgrounds = slots != nullptr;
+    // The steps of the new dataset never show an older one's textures.
+    if (withBackgrounds) {
+      for (int t = 0; t < steps; ++t)
+        slots->release(t);
+      // The whole set is checked before any step is computed: every step's textures are kept.
+      if (!slots->allowSet(steps))
+        withBackgrounds = false;
+    }
+    backgrounds.assign(static_cast<std::size_t>(steps), 0);
+  }
+  backgrounds.resize(static_cast<std::size_t>(steps), 0);
 
   StepPlan plan;
-  plan.backgrounds = backgrounds && slots != nullptr;
+  // Every shown step is complete: a step without its textures gets them with its streamlines,
+  // whatever started the work (a Calculate after a Cancel, a resumed reading).
+  plan.backgroundSteps.assign(static_cast<std::size_t>(steps), 0);
+  int missing = 0;
+  for (int t = 0; t < steps; ++t) {
+    if (withBackgrounds && !backgrounds[static_cast<std::size_t>(t)]) {
+      plan.backgroundSteps[static_cast<std::size_t>(t)] = 1;
+      ++missing;
+    }
+  }
+  plan.backgrounds = missing > 0;
   if (plan.backgrounds) {
     plan.equidistant = framework.equidistantGrid;
     plan.textureWidth = framework.textureWidth;
     plan.textureHeight = framework.textureHeight;
     plan.range = {framework.rangeMode, framework.rangeMin, framework.rangeMax};
-    // The steps of the new dataset never show an older one's textures.
-    for (int t = 0; t < steps; ++t)
-      slots->release(t);
-    // The whole set is checked before any step is computed: every step's textures are kept.
-    if (!slots->allowSet(steps))
-      plan.backgrounds = false;
   }
   plan.streamlines = true;
   const StreamlineSettings settings = streamlineSettingsOf(framework);
   budgetBytes = settings.budgetBytes;
+  workBudget = settings.workBudget;
   plan.dtest = settings.dtest;
   plan.dsep = settings.dsep;
   std::vector<std::string> messages;
   planStreamlines(*dataset, settings, plan.start, messages);
-  for (const std::string& message : messages)
-    framework.log(message.c_str());
+  if (kind != Start::Resume) {
+    for (const std::string& message : messages)
+      framework.log(message.c_str());
+  }
   framework.seedPoints = plan.start.seeds;
 
-  // Every step starts empty: a step is shown only once all of it is there.
   if (!framework.streamlines)
     framework.streamlines = std::make_unique<StreamlineStore>();
   StreamlineStore& store = *framework.streamlines;
-  store.clear();
-  store.eulerSets.resize(static_cast<std::size_t>(steps));
-  store.rungeKuttaSets.resize(static_cast<std::size_t>(steps));
-  store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
-
-  withBackgrounds = plan.backgrounds;
-  total = steps;
-  done = 0;
-  published.assign(static_cast<std::size_t>(steps), 0);
-  ends.assign(static_cast<std::size_t>(steps), PlacementEnd::Complete);
+  std::vector<int> order;
   // The step on screen first, then the ones the animation reaches next.
   const int first =
       (framework.currentTimeStep >= 1 && framework.currentTimeStep <= steps) ? framework.currentTimeStep - 1 : 0;
-  std::vector<int> order(static_cast<std::size_t>(steps));
-  for (int k = 0; k < steps; ++k)
-    order[static_cast<std::size_t>(k)] = (first + k) % steps;
-  running = true;
+  if (kind == Start::Resume) {
+    // What is published stays; the others are computed.
+    for (int k = 0; k < steps; ++k) {
+      const int t = (first + k) % steps;
+      if (published[static_cast<std::size_t>(t)] != kPublished) {
+        published[static_cast<std::size_t>(t)] = 0;
+        order.push_back(t);
+      }
+    }
+    done = steps - static_cast<int>(order.size());
+  } else {
+    // Every step starts empty: a step is shown only once all of it is there.
+    store.clear();
+    store.eulerSets.resize(static_cast<std::size_t>(steps));
+    store.rungeKuttaSets.resize(static_cast<std::size_t>(steps));
+    store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
+    published.assign(static_cast<std::size_t>(steps), 0);
+    ends.assign(static_cast<std::size_t>(steps), PlacementEnd::Complete);
+    for (int k = 0; k < steps; ++k)
+      order.push_back((first + k) % steps);
+    done = 0;
+  }
+  total = steps;
+  failedSteps = 0;
+  if (order.empty())
+    return;
   reading = passOnReading(framework);
-  runner.start(*dataset, std::move(plan), std::move(order),
-               threadCount > 0 ? threadCount : WorkerPool::hardwareThreads());
+  std::string error;
+  if (!runner.start(*dataset, std::move(plan), std::move(order),
+                    threadCount > 0 ? threadCount : WorkerPool::hardwareThreads(), error)) {
+    framework.log(("The time steps cannot be computed: no worker thread could be started (" + error + ").").c_str());
+    showProgress();
+    return;
+  }
+  running = true;
   showProgress();
+}
+
+} // namespace
+
+void startStepWork(bool backgrounds) {
+  startWork(backgrounds ? Start::Load : Start::Calculate);
+}
+
+void resumeStepWork() {
+  resumeReading(framework);
+  startWork(Start::Resume);
+}
+
+int stepImagePairsHeld() {
+  return 2 * (threadCount > 0 ? threadCount : WorkerPool::hardwareThreads());
 }
 
 void publishFinishedSteps() {
@@ -209,11 +289,16 @@ void waitForTimeStep(int step) {
   }
 }
 
-void waitForStepWork() {
+bool waitForStepWork(const std::atomic<bool>* stop) {
   while (running) {
-    runner.waitForResult();
+    if (stop != nullptr && stop->load()) {
+      cancelStepWork();
+      return false;
+    }
+    runner.waitForResult(kStopCheckInterval);
     publishFinishedSteps();
   }
+  return stop == nullptr || !stop->load();
 }
 
 bool timeStepReady(int step) {
@@ -223,13 +308,25 @@ bool timeStepReady(int step) {
     return false;
   if (step < 1 || step > static_cast<int>(published.size()))
     return true;
-  return published[static_cast<std::size_t>(step - 1)] != 0;
+  return published[static_cast<std::size_t>(step - 1)] == kPublished;
 }
+
+namespace {
+
+bool failedStep(int step) {
+  return step >= 1 && step <= static_cast<int>(published.size()) &&
+         published[static_cast<std::size_t>(step - 1)] == kFailed;
+}
+
+} // namespace
 
 int nextShownTimeStep(int step, int count) {
   if (count <= 0)
     return step;
-  const int next = step >= count ? 1 : step + 1;
+  int next = step >= count ? 1 : step + 1;
+  // A step that failed is passed over at once: it never comes.
+  for (int k = 1; k < count && failedStep(next); ++k)
+    next = next >= count ? 1 : next + 1;
   if (timeStepReady(next))
     return next;
   if (running)

@@ -5,6 +5,8 @@
 // background reading, the exports' streamline computation, the arrow lattice.
 // May include: state/, colormap/, streamlines/, dataset/, movie/, base/.
 
+#include <atomic>
+
 // The time steps of a load (backgrounds and streamlines) or of "Calculate" (streamlines only)
 // are computed on worker threads; the display's thread publishes each finished step between
 // frames: it uploads the step's textures and puts its sets into framework.streamlines.
@@ -18,8 +20,17 @@
 // step of framework.dataset: the current step first, then the ones after it. Steps still being
 // read are computed as soon as they are in; the reading itself goes on. With `backgrounds`
 // the steps' background textures are rebuilt too (a load), otherwise only the streamlines
-// ("Calculate"). Returns at once.
+// ("Calculate"; a step whose textures are missing, after a Cancel, gets them too, so that every
+// shown step is complete). Returns at once.
 void startStepWork(bool backgrounds);
+// After a load that failed and kept the dataset shown: its reading goes on where the cancel before
+// the load stopped it, and the steps not published yet are computed (with their textures when
+// they have none). What was published stays.
+void resumeStepWork();
+// Pairs of background images (pressure and temperature) the step workers hold at most at once:
+// two per thread, being computed or waiting to be uploaded. The background set's memory
+// check counts them.
+int stepImagePairsHeld();
 // Whether steps are still being computed, or the loaded dataset's steps still read.
 bool stepWorkRunning();
 // Stops the work and the reading of the dataset's steps: finished steps are published, the
@@ -30,8 +41,9 @@ void cancelStepWork();
 void publishFinishedSteps();
 // Waits until time step `step` (1-based) is published, or the work has ended.
 void waitForTimeStep(int step);
-// Waits until every step is published (batch and export).
-void waitForStepWork();
+// Waits until every step is published (batch and export). A raised `stop` flag (looked at every
+// kStopCheckInterval) cancels the work instead: the answer is then false.
+bool waitForStepWork(const std::atomic<bool>* stop = nullptr);
 // Whether time step `step` (1-based) can be shown: published, or not part of any work.
 bool timeStepReady(int step);
 // The step animation moves to after `step`: the next one while it is ready; while work runs,

@@ -1,5 +1,9 @@
 #include "compute/step_work.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
 #include "colormap/background.h"
 #include "dataset/dataset.h"
 #include "streamlines/compute_streamlines.h"
@@ -14,7 +18,10 @@ StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLo
     result.unread = !cancel.load();
     return result;
   }
-  if (plan.backgrounds) {
+  const bool images = plan.backgrounds && (plan.backgroundSteps.empty() ||
+                                           (t >= 0 && static_cast<std::size_t>(t) < plan.backgroundSteps.size() &&
+                                            plan.backgroundSteps[static_cast<std::size_t>(t)] != 0));
+  if (images) {
     const Grid& grid = dataset.grid;
     const bool resampled = !plan.equidistant;
     const int outer = resampled ? plan.textureWidth : grid.dimX();
@@ -47,7 +54,39 @@ StepRunner::~StepRunner() {
   join();
 }
 
-void StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads) {
+namespace {
+
+StepResult failedStep(int t, const char* reason) {
+  StepResult result;
+  result.step = t;
+  result.failed = true;
+  std::snprintf(result.failure, sizeof result.failure, "%s", reason);
+  return result;
+}
+
+} // namespace
+
+StepResult computeTimeStepGuarded(const Dataset& dataset, const VertexLocator& locator, const StepPlan& plan, int t,
+                                  const std::atomic<bool>& cancel) {
+  try {
+    return computeTimeStep(dataset, locator, plan, t, cancel);
+  } catch (const std::bad_alloc&) {
+    return failedStep(t, "not enough memory");
+  } catch (const std::exception& e) {
+    return failedStep(t, e.what());
+  } catch (...) {
+    return failedStep(t, "an unknown error");
+  }
+}
+
+std::string stepFailureMessage(const StepResult& result) {
+  char text[256];
+  std::snprintf(text, sizeof text, "Time step %d could not be computed (%s); it stays empty.", result.step + 1,
+                result.failure);
+  return text;
+}
+
+bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads, std::string& error) {
   join();
   dataset_ = &dataset;
   locator_ = VertexLocator(dataset.grid);
@@ -56,18 +95,44 @@ void StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_.clear();
+    held_ = 0;
     outstanding_ = static_cast<int>(order_.size());
+    threads_ = std::max(1, std::min(threads, static_cast<int>(order_.size())));
   }
   active_ = true;
-  pool_.start(static_cast<int>(order_.size()), threads, [this](int item, const std::atomic<bool>& cancel) {
-    StepResult result = computeTimeStep(*dataset_, locator_, plan_, order_[static_cast<std::size_t>(item)], cancel);
+  const bool started = pool_.start(
+      static_cast<int>(order_.size()), threads,
+      [this](int item, const std::atomic<bool>& cancel) {
+        {
+          // Results being computed or waiting to be taken: two per thread at most, which is what
+          // the background budget counts.
+          std::unique_lock<std::mutex> lock(mutex_);
+          room_.wait(lock, [&] { return held_ < 2 * threads_ || cancel.load(); });
+          ++held_;
+        }
+        StepResult result =
+            computeTimeStepGuarded(*dataset_, locator_, plan_, order_[static_cast<std::size_t>(item)], cancel);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (result.complete || result.failed) {
+          finished_.push_back(std::move(result));
+        } else {
+          --held_;
+          room_.notify_all();
+          if (result.unread)
+            --outstanding_; // nothing to hand over, ever
+        }
+        ready_.notify_all();
+      },
+      error);
+  if (!started) {
+    active_ = false;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (result.complete)
-      finished_.push_back(std::move(result));
-    else if (result.unread)
-      --outstanding_; // nothing to hand over, ever
-    ready_.notify_all();
-  });
+    outstanding_ = 0;
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  threads_ = pool_.threads();
+  return true;
 }
 
 std::vector<StepResult> StepRunner::takeFinished() {
@@ -75,6 +140,8 @@ std::vector<StepResult> StepRunner::takeFinished() {
   std::vector<StepResult> taken = std::move(finished_);
   finished_.clear();
   outstanding_ -= static_cast<int>(taken.size());
+  held_ -= static_cast<int>(taken.size());
+  room_.notify_all();
   return taken;
 }
 
@@ -83,8 +150,17 @@ void StepRunner::waitForResult() {
   ready_.wait(lock, [this] { return !finished_.empty() || outstanding_ <= 0 || pool_.cancelled(); });
 }
 
+void StepRunner::waitForResult(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ready_.wait_for(lock, timeout, [this] { return !finished_.empty() || outstanding_ <= 0 || pool_.cancelled(); });
+}
+
 void StepRunner::cancel() {
   pool_.cancel();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    room_.notify_all();
+  }
   // A step waiting for its data wakes up and sees the flag.
   if (active_)
     dataset_->wakeWaiters();
@@ -96,6 +172,7 @@ void StepRunner::join() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (pool_.cancelled()) {
     finished_.clear();
+    held_ = 0;
     outstanding_ = 0;
   }
 }

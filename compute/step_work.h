@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,16 +17,20 @@
 
 struct Dataset;
 
+// How long a wait for the workers lasts at most before a stop flag is looked at again.
+constexpr std::chrono::milliseconds kStopCheckInterval{50};
+
 // What the computation of every time step needs besides the dataset, fixed when the work
 // starts: the steps read nothing else, so each gives the same result on any thread.
 struct StepPlan {
-  bool backgrounds = false; // build the two background images
-  bool equidistant = false; // one texel per vertex, else resampled on the lattice below
-  int textureWidth = 0;     // resampled backgrounds: lattice columns (along x)
-  int textureHeight = 0;    // resampled backgrounds: lattice rows (along y)
-  RangeSetting range;       // which values the ends of the colour bar stand for
-  bool streamlines = false; // trace the three sets
-  StreamlineStart start;    // seeds, and whether and where the evenly spaced placement starts
+  bool backgrounds = false;          // build the two background images
+  std::vector<char> backgroundSteps; // with backgrounds: the steps (1) that get images; empty: all
+  bool equidistant = false;          // one texel per vertex, else resampled on the lattice below
+  int textureWidth = 0;              // resampled backgrounds: lattice columns (along x)
+  int textureHeight = 0;             // resampled backgrounds: lattice rows (along y)
+  RangeSetting range;                // which values the ends of the colour bar stand for
+  bool streamlines = false;          // trace the three sets
+  StreamlineStart start;             // seeds, and whether and where the evenly spaced placement starts
   float dtest = 0.5f;
   float dsep = 0.6f;
   bool directSearch = true; // false: every nearest-vertex search walks (for comparisons)
@@ -33,10 +38,12 @@ struct StepPlan {
 
 // One time step's results, published by the display's thread.
 struct StepResult {
-  int step = -1;         // 0-based time step index
-  bool complete = false; // false: cancelled part-way, nothing of it may be shown
-  bool unread = false;   // the step's data never came (its reading failed or stopped): not computed
-  int texelsPerRow = 0;  // background images (when planned): rows x texelsPerRow RGB floats
+  int step = -1;          // 0-based time step index
+  bool complete = false;  // false: cancelled part-way, nothing of it may be shown
+  bool unread = false;    // the step's data never came (its reading failed or stopped): not computed
+  bool failed = false;    // the computation failed (out of memory, ...): nothing of it may be shown
+  char failure[160] = {}; // why it failed, for the one line that says so (no allocation needed)
+  int texelsPerRow = 0;   // background images (when planned): rows x texelsPerRow RGB floats
   int rows = 0;
   std::vector<float> pressure;
   std::vector<float> temperature;
@@ -54,21 +61,36 @@ struct StepResult {
 StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& locator, const StepPlan& plan, int t,
                            const std::atomic<bool>& cancel);
 
+// computeTimeStep with every exception it throws turned into a failed result (std::bad_alloc:
+// "not enough memory"), as the runner's threads compute.
+StepResult computeTimeStepGuarded(const Dataset& dataset, const VertexLocator& locator, const StepPlan& plan, int t,
+                                  const std::atomic<bool>& cancel);
+
+// "Time step N could not be computed (REASON); it stays empty." for a failed result.
+std::string stepFailureMessage(const StepResult& result);
+
 // Runs computeTimeStep for a list of time steps on a worker pool and hands the finished ones
-// over one by one, in the order they finish. The dataset must stay unchanged until the runner
-// is cancelled and joined (or destroyed).
+// over one by one, in the order they finish. A step whose computation throws (std::bad_alloc
+// while its images are built, ...) is handed over as failed, with the reason; the thread goes on
+// with the next. A worker starts a step only while fewer than two results per thread are being
+// computed or wait to be taken, so the images alive at once are two pairs per thread
+// (stepImagePairsHeld) however late the display takes them. The dataset must stay unchanged until the runner is
+// cancelled and joined (or destroyed).
 class StepRunner {
 public:
   StepRunner() = default;
   ~StepRunner();
 
   // Joins a previous run, then starts computing `order` (step indices, the first ones first) on
-  // `threads` threads.
-  void start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads);
+  // `threads` threads. False, with the system's reason in `error`, when not one thread could be
+  // started: nothing runs then (outstanding() is 0).
+  bool start(const Dataset& dataset, StepPlan plan, std::vector<int> order, int threads, std::string& error);
   // Moves the finished results out (possibly none).
   std::vector<StepResult> takeFinished();
   // Waits until a result is ready to take or every step has been handed over.
   void waitForResult();
+  // The same, at most `timeout` long.
+  void waitForResult(std::chrono::milliseconds timeout);
   // No new step starts, running ones stop at their next check (also one waiting for its step to
   // be read); returns at once.
   void cancel();
@@ -86,7 +108,10 @@ private:
   WorkerPool pool_;
   mutable std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable room_; // a finished result was taken, or the run was cancelled
   std::vector<StepResult> finished_;
+  int threads_ = 1;
+  int held_ = 0; // results being computed or waiting in finished_
   int outstanding_ = 0;
   bool active_ = false; // started and not joined: the dataset is alive
 };

@@ -11,7 +11,8 @@
 #include "streamlines/streamline_store.h"
 
 StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads) {
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads,
+                                       const std::atomic<bool>* stop) {
   store.clear();
   seeds.clear();
   if (!dataset.grid.hasVertices())
@@ -33,26 +34,53 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
   for (int t = 0; t < steps; ++t)
     order[static_cast<std::size_t>(t)] = t;
   std::vector<PlacementEnd> ends(static_cast<std::size_t>(steps), PlacementEnd::Complete);
-  StepRunner runner;
-  runner.start(dataset, std::move(plan), std::move(order), threads);
   int done = 0;
-  while (runner.outstanding() > 0) {
-    runner.waitForResult();
-    for (StepResult& result : runner.takeFinished()) {
-      const auto t = static_cast<std::size_t>(result.step);
+  auto take = [&](StepResult& result) {
+    const auto t = static_cast<std::size_t>(result.step);
+    if (result.failed) {
+      messages.push_back(stepFailureMessage(result));
+    } else {
       store.eulerSets[t] = std::move(result.euler);
       store.rungeKuttaSets[t] = std::move(result.rungeKutta);
       store.evenlySpacedSets[t] = std::move(result.evenlySpaced);
       ends[t] = result.placementEnd;
-      reportProgress("Calculating streamlines", ++done, steps);
+    }
+    reportProgress("Calculating streamlines", ++done, steps);
+  };
+  StepRunner runner;
+  std::string startError;
+  if (!runner.start(dataset, plan, order, threads, startError)) {
+    // Without a worker the steps are computed here, one after another: slower, not lost.
+    messages.push_back("No worker thread could be started (" + startError +
+                       "); the time steps are computed one after another.");
+    const VertexLocator locator(dataset.grid);
+    const std::atomic<bool> never{false};
+    for (int t : order) {
+      if (stop != nullptr && stop->load())
+        return StreamlineStatus::Stopped;
+      StepResult result = computeTimeStepGuarded(dataset, locator, plan, t, stop != nullptr ? *stop : never);
+      if (stop != nullptr && stop->load())
+        return StreamlineStatus::Stopped;
+      take(result);
     }
   }
+  while (runner.outstanding() > 0) {
+    if (stop != nullptr && stop->load()) {
+      runner.cancel();
+      runner.join();
+      return StreamlineStatus::Stopped;
+    }
+    runner.waitForResult(kStopCheckInterval);
+    for (StepResult& result : runner.takeFinished())
+      take(result);
+  }
   runner.join();
-  for (std::string& message : placementMessages(ends, settings.budgetBytes))
+  for (std::string& message : placementMessages(ends, settings.budgetBytes, settings.workBudget))
     messages.push_back(std::move(message));
   if (!placeEvenly)
     return StreamlineStatus::SpacingRefused;
-  const bool atBudget = std::find(ends.begin(), ends.end(), PlacementEnd::PointLimit) != ends.end();
+  const bool atBudget = std::find(ends.begin(), ends.end(), PlacementEnd::PointLimit) != ends.end() ||
+                        std::find(ends.begin(), ends.end(), PlacementEnd::WorkLimit) != ends.end();
   return atBudget ? StreamlineStatus::BudgetReached : StreamlineStatus::Complete;
 }
 
@@ -66,7 +94,7 @@ StreamlineSettings streamlineSettingsOf(const Framework& fw) {
   return settings;
 }
 
-StreamlineStatus computeStreamlines() {
+StreamlineStatus computeStreamlines(const std::atomic<bool>* stop) {
   Dataset* dataset = framework.dataset.get();
   if (dataset == nullptr || !dataset->grid.hasVertices())
     return StreamlineStatus::NoDataset;
@@ -78,7 +106,7 @@ StreamlineStatus computeStreamlines() {
   std::vector<std::string> messages;
   const StreamlineStatus status =
       computeStreamlinesFor(*dataset, streamlineSettingsOf(framework), *framework.streamlines, framework.seedPoints,
-                            messages, WorkerPool::hardwareThreads());
+                            messages, WorkerPool::hardwareThreads(), stop);
   for (const std::string& message : messages)
     framework.log(message.c_str());
   return status;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@ class Framework;
 // any number); the calling thread waits for all of them. `seeds` receives the seed grid. Each
 // message is one line for the log: a refused spacing, a lowered seed grid, a field without flow,
 // a placement stopped at a limit. Reports progress after every finished step. Reads nothing but
-// its arguments.
+// its arguments. A raised `stop` flag (looked at every kStopCheckInterval) cancels the workers:
+// the status is then Stopped.
 StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads = 1);
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads = 1,
+                                       const std::atomic<bool>* stop = nullptr);
 
 // The settings computeStreamlines passes on, from the Framework's fields.
 StreamlineSettings streamlineSettingsOf(const Framework& fw);
@@ -24,4 +27,4 @@ StreamlineSettings streamlineSettingsOf(const Framework& fw);
 // methods on every core, waiting for all of them, from framework.dataset, timeStepCount,
 // seedGridSize, dtest, dsep and lineSteps; fills framework.seedPoints and logs the messages above.
 // Without a dataset, or with no time step to compute, the store is left as it is (NoDataset).
-StreamlineStatus computeStreamlines();
+StreamlineStatus computeStreamlines(const std::atomic<bool>* stop = nullptr);

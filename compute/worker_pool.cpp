@@ -2,23 +2,32 @@
 
 #include <algorithm>
 
+#include "base/thread_start.h"
+
 WorkerPool::~WorkerPool() {
   cancel();
   join();
 }
 
-void WorkerPool::start(int count, int threads, Work work) {
+bool WorkerPool::start(int count, int threads, Work work, std::string& error) {
   join();
   cancel_.store(false);
+  failed_.store(0);
   next_.store(0);
   count_ = std::max(count, 0);
   work_ = std::move(work);
   const int n = std::max(1, std::min(threads, count_));
   if (count_ == 0)
-    return;
+    return true;
   threads_.reserve(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k)
-    threads_.emplace_back([this] { run(); });
+  for (int k = 0; k < n; ++k) {
+    std::thread thread;
+    if (!startThread(
+            thread, [this] { run(); }, error))
+      break;
+    threads_.push_back(std::move(thread));
+  }
+  return !threads_.empty();
 }
 
 void WorkerPool::cancel() {
@@ -45,6 +54,10 @@ void WorkerPool::run() {
     const int item = next_.fetch_add(1);
     if (item >= count_)
       return;
-    work_(item, cancel_);
+    try {
+      work_(item, cancel_);
+    } catch (...) {
+      failed_.fetch_add(1);
+    }
   }
 }

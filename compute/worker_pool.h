@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,13 +24,20 @@ public:
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Starts min(threads, count) threads (at least one); joins a previous run first.
-  void start(int count, int threads, Work work);
+  // Starts min(threads, count) threads (at least one); joins a previous run first. When the
+  // system gives fewer threads, the run goes on with those it gave; when it gives none, nothing
+  // runs and the answer is false, with the system's reason in `error`.
+  bool start(int count, int threads, Work work, std::string& error);
   // Raises the flag; returns at once.
   void cancel();
   // Waits until every thread has ended.
   void join();
   bool cancelled() const { return cancel_.load(); }
+  // Threads the current run started.
+  int threads() const { return static_cast<int>(threads_.size()); }
+  // Items whose work ended with an exception (the work is expected to catch its own; this is
+  // the last guard, so that no exception ends the process through its thread).
+  int failedItems() const { return failed_.load(); }
 
   // Threads for "all cores": what the system reports, at least one.
   static int hardwareThreads();
@@ -40,6 +48,7 @@ private:
   std::vector<std::thread> threads_;
   std::atomic<int> next_{0};
   std::atomic<bool> cancel_{false};
+  std::atomic<int> failed_{0};
   int count_ = 0;
   Work work_;
 };

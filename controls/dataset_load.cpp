@@ -1,10 +1,31 @@
 #include "controls/dataset_load.h"
 
+#include <iostream>
+#include <sstream>
 #include <utility>
 
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
 #include "state/framework.h"
+
+namespace {
+
+// The last line of `text` that is not empty, without a leading "+ " (the loader's error mark).
+std::string lastLine(const std::string& text) {
+  std::string last;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+      line.pop_back();
+    if (!line.empty())
+      last = line;
+  }
+  if (last.rfind("+ ", 0) == 0)
+    last.erase(0, 2);
+  return last;
+}
+
+} // namespace
 
 LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, bool inBackground) {
   message.clear();
@@ -26,7 +47,20 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
   std::vector<ControlPoint> alphaPoints = fw.alphaPoints;
   std::vector<Point3> seedPoints = fw.seedPoints;
 
-  bool loaded = fw.loadDataset(path, inBackground);
+  // What the loader reports on the error stream is passed on there, and its last line is the
+  // reason the message gives when nothing could be loaded.
+  std::ostringstream errors;
+  std::streambuf* savedErrors = std::cerr.rdbuf(errors.rdbuf());
+  bool loaded = false;
+  try {
+    loaded = fw.loadDataset(path, inBackground);
+  } catch (...) {
+    std::cerr.rdbuf(savedErrors);
+    throw;
+  }
+  std::cerr.rdbuf(savedErrors);
+  std::cerr << errors.str() << std::flush;
+  const std::string reason = lastLine(errors.str());
   if (!loaded || fw.dataset == nullptr || fw.dataset->stepCount == 0) {
     fw.dataset = std::move(previous);
     fw.colorPoints = std::move(colorPoints);
@@ -37,7 +71,8 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
       message = "Not enough memory to load " + std::string(path) + "; " + kept;
       return LoadOutcome::NoMemory;
     }
-    message = std::string(path) + " holds no readable time step; " + kept;
+    message =
+        std::string(path) + " holds no readable time step" + (reason.empty() ? "" : " (" + reason + ")") + "; " + kept;
     return LoadOutcome::NoTimeSteps;
   }
   fw.datasetPath = path;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/thread_start.h"
 #include "dataset/dataset.h"
 
 // Collects what readTimeSteps reports, under the reader's lock, so that the owner's thread can
@@ -51,7 +52,23 @@ void StepReader::start(const DatasetFiles& files, int first) {
   // Every series array exists before the thread writes entries of it and others read them.
   data_.prepareSeries(data_.channelCount);
   data_.beginReading(files.found);
-  thread_ = std::thread([this] { run(); });
+  std::string error;
+  if (!startThread(
+          thread_, [this] { run(); }, error)) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_.log.push_back("The time steps after the first cannot be read: no thread could be started (" + error +
+                             ").");
+      pending_.end = StepReadEnd::Failed;
+      finished_ = true;
+    }
+    data_.endReading();
+  }
+}
+
+StepReadEnd StepReader::end() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return finished_ ? pending_.end : StepReadEnd::Complete;
 }
 
 void StepReader::cancel() {
@@ -88,6 +105,9 @@ void StepReader::run() {
     result = readTimeSteps(data_, files_, first_, files_.found, out, &cancel_);
   } catch (const std::bad_alloc&) {
     result.end = StepReadEnd::OutOfMemory;
+  } catch (...) {
+    // Nothing may end the process through this thread: the steps read so far stay.
+    result.end = StepReadEnd::Failed;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);

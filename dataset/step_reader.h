@@ -30,7 +30,8 @@ public:
   StepReader(const StepReader&) = delete;
   StepReader& operator=(const StepReader&) = delete;
 
-  // Starts reading steps first .. files.found - 1 of the dataset that `files` describes.
+  // Starts reading steps first .. files.found - 1 of the dataset that `files` describes. When no
+  // thread can be started, the reading ends at once as failed, with a line for the log saying why.
   void start(const DatasetFiles& files, int first);
   // Raises the flag: the thread stops before its next step or chunk of a file. Returns at once.
   void cancel();
@@ -50,6 +51,8 @@ public:
   };
   Output take();
   const DatasetFiles& files() const { return files_; }
+  // How the last reading ended (Complete while one runs or none has).
+  StepReadEnd end();
 
 private:
   class Collector;

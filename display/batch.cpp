@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/stop_signal.h"
 #include "compute/step_schedule.h"
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
@@ -64,9 +65,21 @@ void noDisplay() {}
 // An off-screen picture keeps its size whatever the (hidden) window is told.
 void noReshape(int, int) {}
 
+// The line a run stopped by SIGINT or SIGTERM ends with, and its exit status.
+int stopped(const BatchRun& run) {
+  const char* unwritten = run.movie.empty()        ? "no screenshot was written"
+                          : run.screenshot.empty() ? "no movie was written"
+                                                   : "no screenshot or movie was written";
+  std::fprintf(stderr, "tarnix: stopped by %s; %s\n", stopSignalName(),
+               run.screenshot.empty() && run.movie.empty() ? "nothing was written" : unwritten);
+  return 128 + stopSignal();
+}
+
 } // namespace
 
 int runBatch(const BatchRun& run) {
+  // SIGINT and SIGTERM end the run within a second, with nothing half written.
+  installStopSignals();
   const std::string& name = run.load;
   char path[kPathBufferSize];
   if (!formatDatasetPath(name.c_str(), path)) {
@@ -94,10 +107,12 @@ int runBatch(const BatchRun& run) {
   if (!windowSizeAllowed(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)))
     return 2;
 
-  if (!framework.loadDataset(path)) {
+  if (!framework.loadDataset(path, false, &stopFlag())) {
     std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
     return 1;
   }
+  if (stopRequested())
+    return stopped(run);
   if (framework.dataset == nullptr || framework.dataset->stepCount < 1) {
     std::fprintf(stderr, "tarnix: the dataset '%s' has no time step that could be read\n", name.c_str());
     return 1;
@@ -126,7 +141,11 @@ int runBatch(const BatchRun& run) {
     reshape(framework.windowWidth, framework.windowHeight);
   }
   recompute();
-  waitForStepWork(); // every step is there before the first frame, so the frames do not change
+  // Every step is there before the first frame, so the frames do not change.
+  if (!waitForStepWork(&stopFlag())) {
+    glutDestroyWindow(framework.windowId);
+    return stopped(run);
+  }
 
   // One time step per frame while animate is on: frame k shows step ((k - 1) mod count) + 1 of
   // the step it started from, whatever the machine's speed.
@@ -140,11 +159,17 @@ int runBatch(const BatchRun& run) {
       return 1;
     }
   }
-  for (int frame = 0; frame < run.frames; ++frame) {
+  for (int frame = 0; frame < run.frames && !stopRequested(); ++frame) {
     glutMainLoopEvent(); // the window's own events, such as its real size
     render();
   }
   std::printf("\n");
+  if (stopRequested()) {
+    if (recording())
+      cancelRecording(); // an earlier movie of that name stays as it was
+    glutDestroyWindow(framework.windowId);
+    return stopped(run);
+  }
 
   int status = 0;
   if (!run.movie.empty()) {

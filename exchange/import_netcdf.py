@@ -9,8 +9,9 @@ import os
 import netCDF4
 import numpy as np
 
+import header_sizes
 from array_choice import Catalogue
-from native_dataset import ImportError_
+from native_dataset import ImportError_, check_source_file, ordered_times
 
 TIME_NAMES = {"time", "t", "times", "ocean_time", "xtime", "valid_time"}
 X_NAMES = {"x", "lon", "longitude", "nx", "xc", "x_rho", "xt", "i", "west_east", "rlon"}
@@ -52,8 +53,7 @@ def _axis_of(variable, name):
 
 
 def _open(path):
-    if not os.path.isfile(path):
-        raise ImportError_("%s: no such file" % path)
+    check_source_file(path)
     try:
         return netCDF4.Dataset(path, "r")
     except (OSError, RuntimeError, ValueError) as e:
@@ -111,7 +111,8 @@ class _File:
         variable = self.coordinate(time) if time else None
         if variable is None:
             return None, reference
-        values = np.asarray(variable[:], dtype=float)
+        # A time left unwritten (masked) is no time at all: NaN, which the ordering refuses.
+        values = np.ma.filled(np.ma.asarray(variable[:]).astype(float), np.nan)
         units = _attribute(variable, "units")
         calendar = _attribute(variable, "calendar") or "standard"
         if " since " not in units:
@@ -126,6 +127,9 @@ class _File:
         variable = self.data[name]
         time, ydim, xdim = self.layout(name)
         index = tuple(step if d == time else slice(None) if d in (ydim, xdim) else 0 for d in variable.dimensions)
+        values = len(self.nc.dimensions[ydim]) * len(self.nc.dimensions[xdim])
+        header_sizes.check_memory(values * header_sizes.BYTES_PER_VALUE_IN_MEMORY,
+                                  "%s: '%s' declares %d values a step; they" % (self.path, name, values))
         try:
             values = variable[index]
         except (OSError, RuntimeError, IndexError) as e:
@@ -180,6 +184,11 @@ class NetcdfSource:
     kind = "NetCDF"
 
     def __init__(self, paths):
+        for k, path in enumerate(paths):
+            check_source_file(path)
+            for earlier in paths[:k]:
+                if os.path.samefile(earlier, path):
+                    raise ImportError_("%s is given twice (as %s and %s)" % (path, earlier, path))
         self.files = [_File(p) for p in paths]
         first = self.files[0]
         if not first.data:
@@ -209,11 +218,17 @@ class NetcdfSource:
                                        % (f.path, name, here[0], here[2], here[1], shape_of[1],
                                           shape[0], shape[2], shape[1]))
             count = f.steps(names[0])
+            if count == 0:
+                time = f.layout(names[0])[0]
+                raise ImportError_("%s: the time dimension '%s' is empty: the file has no time step" % (f.path, time))
             times, reference = f.times(names[0], reference)
             for k in range(count):
                 entries.append((times[k] if times is not None else None, f, k))
         if all(t is not None for t, _, _ in entries):
-            entries.sort(key=lambda e: e[0])
+            labels = ["%s step %d" % (os.path.basename(f.path), k + 1) for _, f, k in entries]
+            where = self.files[0].path if len(self.files) == 1 else "the NetCDF files"
+            order = ordered_times([(t, label) for (t, _, _), label in zip(entries, labels)], where)
+            entries = [entries[k] for k in order]
             self.times = [t for t, _, _ in entries]
         else:
             self.times = None

@@ -3,8 +3,8 @@ a ParaView .series of .vtu / .pvtu / .vtm files, or numbered such files (foamToV
 .vtm.series whose blocks are the internal mesh and the boundary patches).
 
 The internal mesh (the block named "internal", else the unstructured block with the most cells)
-is probed on a regular lattice in its plane: a flat mesh in its own plane, a one-cell-thick 3-D
-mesh in its middle plane. vtkProbeFilter interpolates linearly inside each cell; a lattice
+is probed on a regular lattice in its plane: a flat mesh in its own plane, a 3-D mesh one cell
+thick (all its points on two parallel planes, as a 2-D solver writes it) in its middle plane. vtkProbeFilter interpolates linearly inside each cell; a lattice
 point outside every cell (a body, a curved wall) gets NaN in every array."""
 
 import json
@@ -19,9 +19,10 @@ from vtkmodules.vtkFiltersCore import vtkCellDataToPointData, vtkProbeFilter
 from vtkmodules.vtkIOXML import (vtkXMLMultiBlockDataReader, vtkXMLPUnstructuredGridReader,
                                  vtkXMLUnstructuredGridReader)
 
+import header_sizes
 from array_choice import Catalogue
 from import_vtk import number_key, read_collection, vtk_error
-from native_dataset import ImportError_
+from native_dataset import ImportError_, check_source_file, ordered_times
 
 # The probe looks for the cell of each lattice point starting from the cell of the point before
 # it; on threads, which point comes before depends on how the lattice was split. A point on a
@@ -54,8 +55,8 @@ def _read_series(path):
         raise ImportError_("%s: not a readable .series file (%s)" % (path, e))
     if not entries:
         raise ImportError_("%s: the series lists no file" % path)
-    entries.sort(key=lambda e: e[0])
-    return entries
+    order = ordered_times([(t, os.path.basename(f)) for t, f in entries], path)
+    return [entries[k] for k in order]
 
 
 def _internal_mesh(data, path):
@@ -81,31 +82,53 @@ def _internal_mesh(data, path):
     return best
 
 
+# Bytes a lattice point takes while it is probed: its position in float32 and float64, VTK's copy,
+# the valid mask, and per value component the probed value and its float32 copies.
+LATTICE_POINT_BYTES = 64
+LATTICE_VALUE_BYTES = 16
+
+
+def plane_normal(points, bounds):
+    """(axis, points on the first plane) for a mesh whose points all lie on one plane or on two
+    parallel planes normal to a coordinate axis (a mesh one cell thick), the thinnest such axis
+    first; None for a mesh with points between (3-D data)."""
+    extent = bounds[:, 1] - bounds[:, 0]
+    tolerance = 1e-6 * max(float(extent.max()), 1e-30)
+    for axis in np.argsort(extent, kind="stable"):
+        values = points[:, axis]
+        on_low = np.abs(values - bounds[axis, 0]) <= tolerance
+        if np.all(on_low | (np.abs(values - bounds[axis, 1]) <= tolerance)):
+            return int(axis), int(np.count_nonzero(on_low))
+    return None
+
+
 class Lattice:
     """The regular sampling lattice in the mesh's plane: ni x nj points over its bounds."""
 
-    def __init__(self, mesh, path, resolution):
+    def __init__(self, mesh, path, resolution, components):
         bounds = np.array(mesh.GetBounds()).reshape(3, 2)
         extent = bounds[:, 1] - bounds[:, 0]
-        normal = int(np.argmin(extent))
+        points = vtk_to_numpy(mesh.GetPoints().GetData())
+        # 2-D is decided by the mesh, not by its proportions: a case one cell thick may be deep.
+        found = plane_normal(points, bounds)
+        if found is None:
+            raise ImportError_("%s: is 3-D data (extent %g x %g x %g with points between its faces along every "
+                               "axis); a flat mesh or one a cell thick is supported" % ((path,) + tuple(extent)))
+        normal, layer = found
         self.axes = tuple(a for a in range(3) if a != normal) + (normal,)
         a, b = self.axes[0], self.axes[1]
         if extent[a] <= 0 or extent[b] <= 0:
             raise ImportError_("%s: the mesh has no extent in a plane" % path)
-        # A one-cell-thick mesh is far thinner than it is wide; anything else is 3-D data.
-        if extent[normal] > 0.25 * min(extent[a], extent[b]):
-            raise ImportError_("%s: is 3-D data (extent %g x %g x %g); a flat or one-cell-thick mesh is supported"
-                               % ((path,) + tuple(extent)))
         self.middle = 0.5 * (bounds[normal, 0] + bounds[normal, 1])
-        points = vtk_to_numpy(mesh.GetPoints().GetData())
         if resolution:
             ni, nj = resolution
         else:
             # About as many lattice points as the mesh has in one layer, in the plane's proportions.
-            tolerance = 1e-6 * max(extent)
-            layer = np.count_nonzero(np.abs(points[:, normal] - bounds[normal, 0]) <= tolerance)
             ni = max(2, int(round(math.sqrt(layer * extent[a] / extent[b]))))
             nj = max(2, int(round(layer / ni)))
+        header_sizes.check_memory(ni * nj * (LATTICE_POINT_BYTES + LATTICE_VALUE_BYTES * components),
+                                  "%s: a lattice of %d x %d points and its values"
+                                  % ("--resolution %dx%d" % (ni, nj) if resolution else path, ni, nj))
         self.ni, self.nj = ni, nj
         xs = np.linspace(bounds[a, 0], bounds[a, 1], ni).astype(np.float32)
         ys = np.linspace(bounds[b, 0], bounds[b, 1], nj).astype(np.float32)
@@ -139,12 +162,10 @@ class UnstructuredSource:
         for f in self.files:
             if _extension(f) not in READERS:
                 raise ImportError_("%s: not an unstructured VTK file (.vtu, .pvtu, .vtm)" % f)
-            if not os.path.isfile(f):
-                raise ImportError_("%s: no such file" % f)
+            check_source_file(f)
         self.step_count = len(self.files)
         self._cached = None
         mesh = self._mesh(0)
-        self.lattice = Lattice(mesh, self.files[0], resolution)
         self.cells = mesh.GetNumberOfCells()
         components = {}
         for data in (mesh.GetPointData(), mesh.GetCellData()):
@@ -152,6 +173,7 @@ class UnstructuredSource:
                 array = data.GetArray(k)
                 if array is not None and array.GetName() and array.GetName() != "vtkValidPointMask":
                     components.setdefault(array.GetName(), array.GetNumberOfComponents())
+        self.lattice = Lattice(mesh, self.files[0], resolution, sum(components.values()))
         self.catalogue = Catalogue(components)
         self.temperature_fallback = True
 
@@ -164,6 +186,7 @@ class UnstructuredSource:
 
     def _mesh(self, k):
         path = self.files[k]
+        header_sizes.check_file(path)
         reader = READERS[_extension(path)]()
         reader.SetFileName(path)
         vtk_error()

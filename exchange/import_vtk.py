@@ -14,8 +14,9 @@ from vtkmodules.vtkIOXML import (vtkXMLImageDataReader, vtkXMLPImageDataReader, 
                                  vtkXMLStructuredGridReader)
 from vtkmodules.vtkIOXMLParser import vtkXMLUtilities
 
+import header_sizes
 from array_choice import Catalogue
-from native_dataset import ImportError_
+from native_dataset import ImportError_, check_source_file, ordered_times
 
 READERS = {
     ".vts": vtkXMLStructuredGridReader, ".vtr": vtkXMLRectilinearGridReader, ".vti": vtkXMLImageDataReader,
@@ -32,19 +33,29 @@ _consumed = 0  # characters of the window's text already looked at
 
 
 def vtk_error():
-    """The first error VTK reported since the last call, as one line, or None."""
+    """The first error VTK reported since the last call, as one line, or None. A warning that
+    says it could not read ("Error reading binary data!", which a legacy file cut short gives)
+    counts as an error: the values it leaves behind are not the file's."""
     global _consumed
     whole = _messages.GetOutput()
     text = whole[_consumed:]
     _consumed = len(whole)
-    if "ERROR" not in text:
-        return None
     reasons = []
+    error = False
+    kind = None
     for line in text.splitlines():
         line = line.strip()
-        if not line or line.startswith("ERROR: In") or line.startswith("Warning: In"):
+        if not line:
             continue
-        reasons.append(re.sub(r"^\w+ \(0x[0-9a-f]+\): ", "", line))
+        if re.match(r"^(ERROR|Warning|Generic Warning): In ", line):
+            kind = line.split(":")[0]
+            continue
+        reason = re.sub(r"^\w+ \(0x[0-9a-f]+\): ", "", line)
+        if kind == "ERROR" or "error" in reason.lower():
+            error = True
+            reasons.append(reason)
+    if not error:
+        return None
     return reasons[0] if reasons else "VTK could not read it"
 
 
@@ -82,12 +93,17 @@ def _collection_parts(path):
 
 def read_collection(path, extensions):
     """(time, file) of the parts of a .pvd whose files have one of `extensions`, in time order;
-    one part per time step."""
+    one part per time step. Line parts (.vtp) beside the grids, as a scene export writes them,
+    are passed over; a part of any other kind is refused."""
     base = os.path.dirname(path)
     entries = []
     for stamp, part, name in _collection_parts(path):
-        if os.path.splitext(name)[1].lower() not in extensions:
+        extension = os.path.splitext(name)[1].lower()
+        if extension in POLYGONAL:
             continue
+        if extension not in extensions:
+            raise ImportError_("%s: lists %s beside %s files; one kind of grid is imported at a time"
+                               % (path, name, " or ".join(sorted(extensions))))
         try:
             time = float(stamp) if stamp is not None else float(len(entries))
         except ValueError:
@@ -95,12 +111,8 @@ def read_collection(path, extensions):
         entries.append((time, part, os.path.join(base, name)))
     if not entries:
         raise ImportError_("%s: the collection lists no %s file" % (path, " or ".join(sorted(extensions))))
-    entries.sort(key=lambda e: e[0])
-    for (t0, p0, f0), (t1, p1, f1) in zip(entries, entries[1:]):
-        if t0 == t1:
-            raise ImportError_("%s: time %g has two grids (%s and %s); one grid per time step is supported"
-                               % (path, t0, os.path.basename(f0), os.path.basename(f1)))
-    return [(t, f) for t, _, f in entries]
+    order = ordered_times([(t, os.path.basename(f)) for t, _, f in entries], path)
+    return [(entries[k][0], entries[k][2]) for k in order]
 
 
 class VtkSource:
@@ -123,8 +135,7 @@ class VtkSource:
                 raise ImportError_("%s: polygonal VTK data (lines or surfaces); grids and meshes are imported" % f)
             if extension not in READERS:
                 raise ImportError_("%s: not a structured VTK file (.vts, .vtr, .vti, .vtk)" % f)
-            if not os.path.isfile(f):
-                raise ImportError_("%s: no such file" % f)
+            check_source_file(f)
         self.step_count = len(self.files)
         self._cached = None
         self._layout = None
@@ -139,6 +150,8 @@ class VtkSource:
         if self._cached is not None and self._cached["step"] == k:
             return self._cached
         path = self.files[k]
+        # What the header declares must fit the file and the memory before VTK allocates it.
+        header_sizes.check_file(path)
         reader = READERS[os.path.splitext(path)[1].lower()]()
         reader.SetFileName(path)
         if isinstance(reader, vtkDataSetReader):
@@ -171,6 +184,9 @@ class VtkSource:
         else:
             points_data = data
         points = vtk_to_numpy(points_data.GetPoints().GetData())
+        if len(points) != dims[0] * dims[1] * dims[2]:
+            raise ImportError_("%s: holds %d points for a grid of %d x %d x %d (cut short?)"
+                               % ((path, len(points)) + tuple(dims)))
         # The first step fixes how the layer lies; later steps must have the same dimensions.
         if self._layout is None:
             self._layout = _plane_layout(path, dims, points)
@@ -206,7 +222,13 @@ class VtkSource:
         if name not in step["arrays"]:
             raise ImportError_("%s: has no point array '%s' (it has: %s)"
                                % (self.files[k], name, ", ".join(step["components"]) or "none"))
-        values = vtk_to_numpy(step["arrays"][name]).astype(np.float32)
+        array = step["arrays"][name]
+        # A reader fills an array it could not read to its end with whatever the memory held.
+        points = step["data"].GetNumberOfPoints()
+        if array.GetNumberOfTuples() != points:
+            raise ImportError_("%s: the point array '%s' has %d values for %d points (cut short?)"
+                               % (self.files[k], name, array.GetNumberOfTuples(), points))
+        values = vtk_to_numpy(array).astype(np.float32)
         return step["layout"].take(values)
 
 

@@ -1,5 +1,8 @@
 #include "exchange/scene_export.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -8,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <vector>
 
+#include "base/output_file.h"
 #include "dataset/dataset.h"
 #include "streamlines/streamline_store.h"
 #include "streamlines/vtk_export.h"
@@ -74,26 +79,23 @@ template <typename T> AppendedFile::Writer rawWriter(const T* data, std::size_t 
   return [data, count](std::FILE* out) { return count == 0 || std::fwrite(data, sizeof(T), count, out) == count; };
 }
 
-// Files and directories written so far; removed again when a later write fails (directories
-// only when they are empty then, so nothing that was there before goes).
-class WrittenFiles {
+// Directories this export created (the scene's parent folder and those above it that were
+// missing): removed again, when empty, unless the export succeeded.
+class CreatedDirectories {
 public:
-  ~WrittenFiles() {
+  ~CreatedDirectories() {
     if (kept_)
       return;
-    for (const std::string& path : paths_)
-      removePartialFile(path);
     for (auto dir = directories_.rbegin(); dir != directories_.rend(); ++dir) {
       std::error_code ignored;
       fs::remove(*dir, ignored);
     }
   }
-  void add(const std::string& path) { paths_.push_back(path); }
   // Creates `dir` and the directories above it that are missing, noting each one created.
-  bool createDirectories(const fs::path& dir, std::error_code& failure) {
+  bool create(const fs::path& dir, std::error_code& failure) {
     if (dir.empty() || fs::is_directory(dir, failure))
       return true;
-    if (!createDirectories(dir.parent_path(), failure) || !fs::create_directory(dir, failure))
+    if (!create(dir.parent_path(), failure) || !fs::create_directory(dir, failure))
       return false;
     directories_.push_back(dir.string());
     return true;
@@ -101,26 +103,70 @@ public:
   void keep() { kept_ = true; }
 
 private:
-  std::vector<std::string> paths_;
   std::vector<std::string> directories_;
   bool kept_ = false;
 };
 
-bool writeFile(const std::string& path, const AppendedFile& file, const char* type, WrittenFiles& written,
-               long long& bytes, std::string& error) {
+// A hidden directory beside the scene, removed with all it holds unless released.
+class HiddenDirectory {
+public:
+  ~HiddenDirectory() {
+    if (!path_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(path_, ignored);
+    }
+  }
+  // Creates DIR/.NAME.XXXXXX; false with the errno in `failure`.
+  bool create(const std::string& dir, const std::string& name, int& failure) {
+    std::string pattern = dir + "/." + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) {
+      failure = errno;
+      return false;
+    }
+    path_ = buffer.data();
+    // mkdtemp makes the directory private; the scene gets the permissions of a new directory.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(path_.c_str(), 0777 & ~mask);
+    return true;
+  }
+  const std::string& path() const { return path_; }
+  void release() { path_.clear(); }
+
+private:
+  std::string path_;
+};
+
+// Whether `name` is the name of a file a scene writes into its step folder.
+bool isSceneFileName(const std::string& name) {
+  static const std::regex pattern("(grid_[0-9]{5}\\.vts|lines_[0-9]{5}\\.vtp)");
+  return std::regex_match(name, pattern);
+}
+
+// Writes `file` to `path` and syncs it: a full disk shows here, before anything is put in place.
+bool writeFile(const std::string& path, const AppendedFile& file, const char* type, long long& bytes,
+               std::string& error) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
+    error = std::strerror(errno);
     return false;
   }
-  written.add(path);
-  bool ok = file.write(out, type);
-  const int writeErrno = errno;
+  errno = 0;
+  bool ok = file.write(out, type) && std::fflush(out) == 0;
+  int problem = ok ? 0 : (errno != 0 ? errno : EIO);
   const long size = std::ftell(out);
-  if (std::fclose(out) != 0)
+  if (ok && ::fsync(::fileno(out)) != 0) {
     ok = false;
+    problem = errno;
+  }
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    problem = errno != 0 ? errno : EIO;
+  }
   if (!ok) {
-    error = "cannot write '" + path + "': " + std::strerror(writeErrno != 0 ? writeErrno : EIO);
+    error = std::strerror(problem);
     return false;
   }
   bytes += size;
@@ -264,33 +310,81 @@ std::vector<StepLines> linesByStep(const StreamlineStore& store, int steps) {
 } // namespace
 
 bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std::string& dir, const std::string& name,
-                std::string& error, SceneCounts* counts, void (*progress)(int done, int total)) {
+                std::string& error, SceneCounts* counts, void (*progress)(int done, int total),
+                const std::atomic<bool>* stop) {
   const int steps = std::min(dataset.stepCount, dataset.storedSteps());
   if (steps < 1 || !dataset.grid.hasVertices() || dataset.channelCount < 4) {
     error = "the dataset has no time step to export";
     return false;
   }
+  auto stopped = [stop] { return stop != nullptr && stop->load(); };
   const std::string stepDir = dir + "/" + name;
-  WrittenFiles written;
+  const std::string pvdPath = dir + "/" + name + ".pvd";
   std::error_code failure;
-  if (!written.createDirectories(fs::path(stepDir).lexically_normal(), failure)) {
-    error = "cannot create the directory '" + stepDir +
+
+  // What is in the way is refused before anything is written.
+  if (fs::exists(fs::symlink_status(dir, failure)) && !fs::is_directory(dir, failure)) {
+    error = "cannot write the scene into '" + dir + "': it is a file, not a folder";
+    return false;
+  }
+  const fs::file_status stepStatus = fs::symlink_status(stepDir, failure);
+  if (fs::exists(stepStatus)) {
+    if (!fs::is_directory(stepStatus)) {
+      error = "cannot write the scene: '" + stepDir + "' is in the way (not a folder)";
+      return false;
+    }
+    // The scene's folder is replaced as a whole: it must hold nothing but an earlier scene.
+    for (const fs::directory_entry& entry : fs::directory_iterator(stepDir, failure)) {
+      const std::string entryName = entry.path().filename().string();
+      if (!isSceneFileName(entryName) || !entry.is_regular_file(failure) || entry.is_symlink(failure)) {
+        error = "cannot replace the scene '" + stepDir + "': it holds '" + entryName +
+                "', which no scene writes; move it away first";
+        return false;
+      }
+    }
+  }
+  const fs::file_status pvdStatus = fs::symlink_status(pvdPath, failure);
+  if (fs::exists(pvdStatus) && !fs::is_regular_file(pvdStatus)) {
+    error = "cannot write '" + pvdPath + "': something other than a file is in the way";
+    return false;
+  }
+
+  CreatedDirectories created;
+  if (!created.create(fs::path(dir).lexically_normal(), failure)) {
+    error = "cannot create the directory '" + dir +
             "': " + (failure ? failure.message() : std::string("a file is in the way"));
     return false;
   }
 
+  // The new scene is written aside: its step files into a hidden folder beside the old one, its
+  // collection into a hidden file. Until both are complete, an earlier scene stays as it was.
+  HiddenDirectory fresh;
+  int problem = 0;
+  if (!fresh.create(dir, name, problem)) {
+    error = "cannot write the scene into '" + dir + "': " + std::strerror(problem);
+    return false;
+  }
   SceneCounts total;
   std::string collection = "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"1.0\" "
                            "byte_order=\"LittleEndian\" header_type=\"UInt64\">\n  <Collection>\n";
   const std::vector<StepLines> lines = linesByStep(store, steps);
   std::vector<float> chunk;
   for (int t = 0; t < steps; ++t) {
+    if (stopped()) {
+      error = "stopped";
+      return false;
+    }
     const std::string gridName = stepFileName("grid", t + 1, "vts");
     const std::string linesName = stepFileName("lines", t + 1, "vtp");
-    if (!writeFile(stepDir + "/" + gridName, gridFile(dataset, t, chunk), "StructuredGrid", written, total.bytes,
-                   error) ||
-        !writeFile(stepDir + "/" + linesName, linesFile(lines[t]), "PolyData", written, total.bytes, error))
+    std::string reason;
+    if (!writeFile(fresh.path() + "/" + gridName, gridFile(dataset, t, chunk), "StructuredGrid", total.bytes, reason)) {
+      error = "cannot write '" + stepDir + "/" + gridName + "': " + reason;
       return false;
+    }
+    if (!writeFile(fresh.path() + "/" + linesName, linesFile(lines[t]), "PolyData", total.bytes, reason)) {
+      error = "cannot write '" + stepDir + "/" + linesName + "': " + reason;
+      return false;
+    }
     const std::string step = std::to_string(t + 1);
     collection +=
         "    <DataSet timestep=\"" + step + "\" part=\"0\" file=\"" + xmlAttribute(name + "/" + gridName) + "\"/>\n";
@@ -301,23 +395,58 @@ bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std:
       progress(t + 1, steps);
   }
   collection += "  </Collection>\n</VTKFile>\n";
-
-  // The collection goes last: a scene whose .pvd is there is complete.
-  const std::string pvdPath = dir + "/" + name + ".pvd";
-  std::FILE* out = std::fopen(pvdPath.c_str(), "w");
-  if (out == nullptr) {
-    error = "cannot write '" + pvdPath + "': " + std::strerror(errno);
+  OutputFile pvd(pvdPath);
+  if (!pvd.open(error))
+    return false;
+  if (std::fputs(collection.c_str(), pvd.stream()) < 0 || !pvd.finish(error)) {
+    if (error.empty())
+      error = "cannot write '" + pvdPath + "': " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
-  written.add(pvdPath);
-  bool ok = std::fputs(collection.c_str(), out) >= 0;
-  if (std::fclose(out) != 0 || !ok) {
-    error = "cannot write '" + pvdPath + "': the write failed";
+  if (stopped()) {
+    error = "stopped";
+    return false;
+  }
+
+  // Everything is written: the old scene steps aside (its .pvd first, so that no collection ever
+  // lists files of two scenes), the new folder takes its place, and the new .pvd comes last. A
+  // scene whose .pvd is there is complete. If a rename fails, the old scene goes back.
+  HiddenDirectory old;
+  if (!old.create(dir, name, problem)) {
+    error = "cannot write the scene into '" + dir + "': " + std::strerror(problem);
+    return false;
+  }
+  const std::string oldPvd = old.path() + "/collection.pvd";
+  const std::string oldSteps = old.path() + "/steps";
+  const bool hadPvd = fs::exists(pvdStatus);
+  const bool hadSteps = fs::exists(stepStatus);
+  auto putBack = [&](int reason, const std::string& what) {
+    if (hadSteps && !fs::exists(fs::symlink_status(stepDir, failure)))
+      std::rename(oldSteps.c_str(), stepDir.c_str());
+    if (hadPvd)
+      std::rename(oldPvd.c_str(), pvdPath.c_str());
+    error = "cannot put the scene in place (" + what + "): " + std::strerror(reason);
+    return false;
+  };
+  if (hadPvd && std::rename(pvdPath.c_str(), oldPvd.c_str()) != 0)
+    return putBack(errno, pvdPath);
+  if (hadSteps && std::rename(stepDir.c_str(), oldSteps.c_str()) != 0)
+    return putBack(errno, stepDir);
+  if (std::rename(fresh.path().c_str(), stepDir.c_str()) != 0)
+    return putBack(errno, stepDir);
+  fresh.release();
+  if (!pvd.commit(error)) {
+    // The new steps go again, the old scene comes back whole.
+    const std::string failed = error;
+    std::error_code ignored;
+    fs::remove_all(stepDir, ignored);
+    putBack(EIO, pvdPath);
+    error = failed;
     return false;
   }
   total.bytes += static_cast<long long>(collection.size());
   total.steps = steps;
-  written.keep();
+  created.keep();
   if (counts != nullptr)
     *counts = total;
   return true;

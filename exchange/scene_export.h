@@ -4,6 +4,7 @@
 // scene writer.
 // May include: streamlines/, dataset/, base/.
 
+#include <atomic>
 #include <string>
 
 struct Dataset;
@@ -29,9 +30,19 @@ struct SceneCounts {
 //                                  (1-based) and "line" (index in the method's set), as the
 //                                  legacy streamline export writes them
 // All arrays are raw little-endian binary in the files' appended data, floats exactly as the
-// dataset holds them. DIR is created if missing; files of the same names are replaced.
-// `progress` (may be null) is called after each step with (done, total).
-// On false `error` is one line naming the file and the reason, and the files this call wrote
-// are removed again.
+// dataset holds them. DIR is created if missing.
+//
+// An earlier scene of the same name is replaced as a whole, never in part: the new step files
+// are written into a hidden folder DIR/.NAME.XXXXXX and the collection into a hidden file, each
+// synced; only then do the old NAME.pvd and NAME/ step aside, the new folder becomes NAME/ and
+// the new NAME.pvd comes last. A scene whose .pvd is there is complete; a failure, a stop or a
+// kill before that point leaves the earlier scene as it was (a kill, at most a hidden folder
+// beside it). NAME/ must hold nothing but the files of a scene (grid_NNNNN.vts,
+// lines_NNNNN.vtp), else the export is refused before it writes.
+// `progress` (may be null) is called after each step with (done, total). A raised `stop` flag
+// (may be null) ends the export between two files with the error "stopped".
+// On false `error` is one line naming the file and the system's reason, and nothing of this
+// export is left behind.
 bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std::string& dir, const std::string& name,
-                std::string& error, SceneCounts* counts = nullptr, void (*progress)(int done, int total) = nullptr);
+                std::string& error, SceneCounts* counts = nullptr, void (*progress)(int done, int total) = nullptr,
+                const std::atomic<bool>* stop = nullptr);

@@ -6,18 +6,33 @@ library with CF masking and scaling (python3-netcdf4), with numpy for the reorde
 program itself links neither; `tarnix import` starts this script with the arguments as given.
 """
 
-import argparse
 import os
 import signal
 import sys
 
+
+def _stopped_early(number, frame):
+    # Until main() takes over, nothing has been written: the libraries are still loading.
+    sys.stderr.write("tarnix import: stopped; dat/ is as it was\n")
+    sys.stderr.flush()
+    os._exit(128 + number)
+
+
+# Loading numpy and the formats' libraries takes a while; a signal meanwhile ends the importer
+# with its line, not with a traceback.
+signal.signal(signal.SIGINT, _stopped_early)
+signal.signal(signal.SIGTERM, _stopped_early)
+
 # The importer runs from the source tree; it leaves no compiled files there.
 sys.dont_write_bytecode = True
+
+import argparse  # noqa: E402
 
 import numpy as np  # noqa: E402
 
 from array_choice import choose_scalar, choose_velocity  # noqa: E402
-from native_dataset import MAX_TIME_STEPS, DatasetWriter, ImportError_, check_name, orient
+from native_dataset import (MAX_TIME_STEPS, DatasetWriter, ImportError_, check_name, check_source_file,  # noqa: E402
+                            orient, scale_vertices)
 
 PROGRAM = "tarnix import"
 VTK_EXTENSIONS = {".pvd", ".vts", ".vtr", ".vti", ".pvts", ".pvtr", ".pvti", ".vtk", ".vtu", ".pvtu", ".vtp",
@@ -88,15 +103,20 @@ def open_source(paths, resolution=None):
         import import_vtk
         if len(paths) == 1 and extensions == {".pvd"}:
             parts = import_vtk.collection_extensions(paths[0])
-            unstructured = not parts & set(import_vtk.READERS) and parts & set(import_unstructured.READERS)
+            structured_parts = parts & set(import_vtk.READERS)
+            unstructured_parts = parts & set(import_unstructured.READERS)
+            if structured_parts and unstructured_parts:
+                raise ImportError_("%s: the collection mixes structured (%s) and unstructured (%s) files; import one "
+                                   "kind at a time" % (paths[0], ", ".join(sorted(structured_parts)),
+                                                       ", ".join(sorted(unstructured_parts))))
+            unstructured = not structured_parts and unstructured_parts
         else:
             unstructured = import_unstructured.is_unstructured(paths)
         if unstructured:
             return import_unstructured.UnstructuredSource(paths, resolution)
         return import_vtk.VtkSource(paths)
     for p in paths:
-        if not os.path.isfile(p):
-            raise ImportError_("%s: no such file" % p)
+        check_source_file(p)
     if extensions <= NETCDF_EXTENSIONS or all(is_netcdf(p) for p in paths):
         import import_netcdf
         return import_netcdf.NetcdfSource(paths)
@@ -145,7 +165,17 @@ def run(args):
     if args.name is None:
         raise ImportError_("--as NAME is needed: the name of the dataset below dat/")
     check_name(args.name)
+    if not (np.isfinite(args.scale) and args.scale > 0):
+        raise ImportError_("--scale takes a positive number, not %g" % args.scale)
     writer = DatasetWriter(args.dat, args.name, args.replace)
+    try:
+        write_dataset(args, writer)
+    finally:
+        writer.abandon()
+    print("- Imported into %s" % writer.target)
+
+
+def write_dataset(args, writer):
     source = open_source(args.sources, args.resolution)
     velocity = choose_velocity(source.catalogue, args.velocity)
     pressure = choose_scalar(source.catalogue, "pressure", args.pressure, set())
@@ -164,13 +194,12 @@ def run(args):
     if steps > MAX_TIME_STEPS:
         raise ImportError_("the source has %d time steps; the loader keeps at most %d (import a part of the files)"
                            % (steps, MAX_TIME_STEPS))
-    if not (np.isfinite(args.scale) and args.scale > 0):
-        raise ImportError_("--scale takes a positive number, not %g" % args.scale)
     points = source.grid(0)
     orientation = orient(points)
     vertices = orientation.apply(points)
     if args.scale != 1.0:
-        vertices = (vertices * np.float32(args.scale)).astype(np.float32)
+        # The checks of the grid hold for the coordinates as they are written.
+        vertices = scale_vertices(vertices, args.scale)
     size_j, size_i = vertices.shape[:2]
     sampling = " (%s)" % source.describe_sampling() if hasattr(source, "describe_sampling") else ""
     print("- %s: %d time steps on %d x %d vertices%s; velocity %s, pressure %s, temperature %s%s"
@@ -179,32 +208,28 @@ def run(args):
     sys.stdout.flush()
 
     writer.open(size_i, size_j, vertices.reshape(-1, 3), steps)
-    try:
-        for k in range(steps):
-            here = source.grid(k)
-            if here.shape != points.shape or not np.array_equal(here, points, equal_nan=True):
-                raise ImportError_("%s: the grid differs from the first time step's (%d x %d vertices); one grid "
-                                   "for all steps is supported" % (source.step_label(k), here.shape[1],
-                                                                   here.shape[0]))
-            shape = points.shape[:2]
-            columns = velocity_columns(source, k, velocity, shape)
-            columns.append(scalar_column(source, k, pressure, shape))
-            columns.append(scalar_column(source, k, temperature, shape))
-            for name, column in zip(["velocity"] * 3 + [pressure, temperature], columns):
-                check_shape(source, k, name, column, shape)
-            writer.write_step(k, [orientation.apply(c) for c in columns])
-            print("- Step %d of %d: %s" % (k + 1, steps, source.step_label(k)))
-            sys.stdout.flush()
-        times = source.times if source.times is not None else list(range(steps))
-        writer.write_note("import.txt", "".join([
-            "sources: %s\n" % " ".join(os.path.abspath(s) for s in args.sources),
-            "velocity: %s\npressure: %s\ntemperature: %s\n" % (velocity.describe(), pressure or "zeros",
-                                                              temperature or "zeros"),
-            "times: %s\n" % " ".join("%.9g" % t for t in times)]))
-        writer.commit()
-    finally:
-        writer.abandon()
-    print("- Imported into %s" % writer.target)
+    for k in range(steps):
+        here = source.grid(k)
+        if here.shape != points.shape or not np.array_equal(here, points, equal_nan=True):
+            raise ImportError_("%s: the grid differs from the first time step's (%d x %d vertices); one grid "
+                               "for all steps is supported" % (source.step_label(k), here.shape[1],
+                                                               here.shape[0]))
+        shape = points.shape[:2]
+        columns = velocity_columns(source, k, velocity, shape)
+        columns.append(scalar_column(source, k, pressure, shape))
+        columns.append(scalar_column(source, k, temperature, shape))
+        for name, column in zip(["velocity"] * 3 + [pressure, temperature], columns):
+            check_shape(source, k, name, column, shape)
+        writer.write_step(k, [orientation.apply(c) for c in columns])
+        print("- Step %d of %d: %s" % (k + 1, steps, source.step_label(k)))
+        sys.stdout.flush()
+    times = source.times if source.times is not None else list(range(steps))
+    writer.write_note("import.txt", "".join([
+        "sources: %s\n" % " ".join(os.path.abspath(s) for s in args.sources),
+        "velocity: %s\npressure: %s\ntemperature: %s\n" % (velocity.describe(), pressure or "zeros",
+                                                          temperature or "zeros"),
+        "times: %s\n" % " ".join("%.9g" % t for t in times)]))
+    writer.commit()
 
 
 _signalled = []  # the signal that stopped the import, if one did
@@ -216,15 +241,18 @@ def _stop(number, frame):
 
 
 def main(argv):
-    # A terminated import cleans up as an interrupted one does.
-    signal.signal(signal.SIGTERM, _stop)
     args = parse(argv)
     global PROGRAM
     PROGRAM = args.program or PROGRAM
+    # From here an interrupted or terminated import cleans up before it ends.
+    signal.signal(signal.SIGINT, _stop)
+    signal.signal(signal.SIGTERM, _stop)
     try:
         run(args)
     except ImportError_ as e:
         fail(str(e))
+    except MemoryError:
+        fail("not enough memory for the import")
     except OSError as e:
         fail("%s%s" % (e.strerror or e, ": " + e.filename if getattr(e, "filename", None) else ""))
     except (KeyboardInterrupt, Exception) as e:

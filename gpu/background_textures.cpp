@@ -85,7 +85,8 @@ bool backgroundSetAllowed(int steps) {
   const long long width = framework.equidistantGrid ? grid.dimX() : framework.textureWidth;
   const long long height = framework.equidistantGrid ? grid.dimY() : framework.textureHeight;
   std::string reason;
-  if (backgroundSetFits(width, height, steps, displayGlLimits().maxTextureSize, backgroundMemoryBudget(), reason))
+  if (backgroundSetFits(width, height, steps, stepImagePairsHeld(), displayGlLimits().maxTextureSize,
+                        backgroundMemoryBudget(), reason))
     return true;
   framework.log(("Background textures not built: " + reason).c_str());
   return false;

@@ -698,6 +698,9 @@ void CTarnixDlg::OnLoad() {
     LoadOutcome outcome = loadDatasetEntry(framework, index, message, true);
     if (outcome != LoadOutcome::Loaded) {
       framework.log(message.c_str());
+      // The dataset shown stays, and so does its reading: it goes on where the cancel stopped it.
+      if (framework.displayReady && framework.dataset != nullptr)
+        resumeStepWork();
     } else if (framework.displayReady) {
       recompute();
     } else {

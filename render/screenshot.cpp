@@ -2,10 +2,15 @@
 #include <GL/glu.h>
 #include <IL/il.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
+#include <string>
 #include <vector>
 
+#include "base/output_file.h"
 #include "render/frame.h"
 #include "render/screenshot.h"
 #include "state/framework.h"
@@ -23,15 +28,14 @@ void clearIlErrors() {
   }
 }
 
-// Writes the RGBA rows (bottom row first) through DevIL; prints the failed step's message.
+// Writes the RGBA rows (bottom row first) as PNG: DevIL encodes into memory, and the bytes go to
+// a file written aside and put in place only when complete (base/output_file.h), so a full disk
+// or an interrupted run never leaves a cut picture. Prints the failed step's message.
 bool writePng(const char* path, int width, int height, std::vector<unsigned char>& pixels, bool overwrite) {
   clearIlErrors();
   ILuint image = 0;
   bool generated = false;
   bool saved = false;
-  const bool wasOverwriting = ilIsEnabled(IL_FILE_OVERWRITE) == IL_TRUE;
-  if (overwrite)
-    ilEnable(IL_FILE_OVERWRITE);
   do {
     ilGenImages(1, &image);
     if (ilGetError() != IL_NO_ERROR) {
@@ -49,15 +53,26 @@ bool writePng(const char* path, int width, int height, std::vector<unsigned char
       std::cerr << "Unable to store image" << std::endl;
       break;
     }
-    ilSaveImage(const_cast<ILstring>(path));
-    if (ilGetError() != IL_NO_ERROR) {
+    // A PNG is at most its raw pixels plus a filter byte a row and zlib's and the chunks' overhead.
+    const std::size_t raw = pixels.size() + static_cast<std::size_t>(height);
+    std::vector<unsigned char> png(raw + raw / 1000 + 65536);
+    const ILuint size = ilSaveL(IL_PNG, png.data(), static_cast<ILuint>(png.size()));
+    if (ilGetError() != IL_NO_ERROR || size == 0 || size > png.size()) {
       std::cerr << "Unable to save image" << std::endl;
+      break;
+    }
+    if (!overwrite && ::access(path, F_OK) == 0) {
+      std::cerr << "Unable to save image: '" << path << "' exists" << std::endl;
+      break;
+    }
+    OutputFile out(path);
+    std::string error;
+    if (!out.open(error) || std::fwrite(png.data(), 1, size, out.stream()) != size || !out.commit(error)) {
+      std::cerr << "Unable to save image: " << (error.empty() ? std::string("the write failed") : error) << std::endl;
       break;
     }
     saved = true;
   } while (false);
-  if (overwrite && !wasOverwriting)
-    ilDisable(IL_FILE_OVERWRITE);
   if (generated) {
     ilBindImage(0);
     ilDeleteImages(1, &image);

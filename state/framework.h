@@ -5,6 +5,7 @@
 // May include: colormap/, streamlines/, dataset/, movie/, base/.
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -127,8 +128,9 @@ public:
   // Loads the dataset directory `path` (relative, ending in '/'); see state/framework_load.cpp.
   // False only when the memory ran out: the dataset is then empty and the reason is on standard
   // error. With inBackground only the first time step is read before it returns, and a thread
-  // reads the others (compute/step_reading.h).
-  bool loadDataset(const char* path, bool inBackground = false);
+  // reads the others (compute/step_reading.h). `cancel` (may be null) stops the reading of the
+  // steps between two steps or chunks of a file; the steps read before stay.
+  bool loadDataset(const char* path, bool inBackground = false, const std::atomic<bool>* cancel = nullptr);
 
   // Back to the state right after construction: dataset, streamlines and every setting.
   void restoreDefaults();

@@ -34,7 +34,7 @@ private:
 
 } // namespace
 
-bool Framework::loadDataset(const char* path, bool inBackground) {
+bool Framework::loadDataset(const char* path, bool inBackground, const std::atomic<bool>* cancel) {
   colorPoints.clear();
   alphaPoints.clear();
   seedPoints.clear();
@@ -50,7 +50,7 @@ bool Framework::loadDataset(const char* path, bool inBackground) {
     openDatasetFiles(data, path, files);
     ConsoleSteps out(sink, files.found);
     // In the background only the first step is read here: it is the one shown first.
-    result = readTimeSteps(data, files, 0, inBackground ? std::min(files.found, 1) : files.found, out, nullptr);
+    result = readTimeSteps(data, files, 0, inBackground ? std::min(files.found, 1) : files.found, out, cancel);
   } catch (const std::bad_alloc&) {
     result.end = StepReadEnd::OutOfMemory;
   }

@@ -1,5 +1,7 @@
 #include "state/settings_table.h"
 
+#include <limits>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -59,7 +61,8 @@ const FieldEntry kFields[] = {
     floatField("animationSpeed", &Framework::animationSpeed),
     floatField("dtest", &Framework::dtest),
     floatField("dsep", &Framework::dsep),
-    intField("seedGridSize", &Framework::seedGridSize),
+    // Above kMaxSeedGridSize the computation lowers it, with a line in the log.
+    intFieldIn("seedGridSize", &Framework::seedGridSize, 1, std::numeric_limits<int>::max()),
     intFieldIn("lineSteps", &Framework::lineSteps, 1, kMaxLineSteps),
     floatField("streamlineAlpha", &Framework::streamlineAlpha),
     intField("backgroundChannel", &Framework::backgroundChannel),

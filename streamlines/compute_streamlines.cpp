@@ -78,6 +78,12 @@ bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings,
     return false;
   const DomainBox box = domainBox(dataset.grid);
   int seedGridSize = settings.seedGridSize;
+  if (seedGridSize < 1) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Seed grid of %d per axis raised to 1.", seedGridSize);
+    messages.emplace_back(text);
+    seedGridSize = 1;
+  }
   if (seedGridSize > kMaxSeedGridSize) {
     char text[160];
     std::snprintf(text, sizeof text, "Seed grid of %d per axis lowered to %d.", seedGridSize, kMaxSeedGridSize);
@@ -86,7 +92,8 @@ bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings,
   }
   computeSeedPoints(dataset.grid, box, seedGridSize, start.seeds);
   StreamlineSettings used = settings;
-  used.timeStepCount = std::max(std::min(settings.timeStepCount, dataset.storedSteps()), 1);
+  // The dataset's steps, not those read so far: the shares must not depend on timing.
+  used.timeStepCount = std::max(std::min(settings.timeStepCount, dataset.stepCount), 1);
   used.seedGridSize = seedGridSize;
   std::string refusal;
   start.placeEvenly = checkStreamlineBudget(box, used, refusal);
@@ -102,6 +109,7 @@ bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings,
       kBytesPerSpacedPoint;
   start.maxSpacedPoints =
       static_cast<long>(std::min<long long>(std::max(spacedPoints / used.timeStepCount, 0LL), 0x7fffffffLL));
+  start.maxSpacedVisits = std::max(settings.workBudget, 0LL) / used.timeStepCount;
   return true;
 }
 
@@ -118,6 +126,7 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
     options.cancel = cancel;
     options.lineSteps = start.lineSteps;
     options.maxPoints = start.maxSpacedPoints;
+    options.maxVisits = start.maxSpacedVisits;
     const PlacementResult placed =
         placeEvenlySpaced(*sets.evenlySpaced, start.centre, dtest, dsep, kStreamlineStep, options);
     sets.end = placed.end;
@@ -135,12 +144,15 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
   return sets;
 }
 
-std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes) {
+std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes,
+                                           long long workBudget) {
   const int steps = static_cast<int>(ends.size());
   int withoutFlow = 0;
   int atFailureLimit = 0;
   int atBudget = 0;
   int firstAtBudget = 0;
+  int atWorkLimit = 0;
+  int firstAtWorkLimit = 0;
   for (int t = 0; t < steps; ++t) {
     switch (ends[static_cast<std::size_t>(t)]) {
     case PlacementEnd::NoFlow:
@@ -152,6 +164,10 @@ std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends
     case PlacementEnd::PointLimit:
       if (atBudget++ == 0)
         firstAtBudget = t + 1;
+      break;
+    case PlacementEnd::WorkLimit:
+      if (atWorkLimit++ == 0)
+        firstAtWorkLimit = t + 1;
       break;
     default:
       break;
@@ -177,6 +193,13 @@ std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends
                   "Evenly spaced streamlines stopped at their share of the %.0f MB memory budget in %d of %d time "
                   "steps (first: %d).",
                   budgetBytes / (1024.0 * 1024.0), atBudget, steps, firstAtBudget);
+    messages.emplace_back(text);
+  }
+  if (atWorkLimit > 0) {
+    std::snprintf(text, sizeof text,
+                  "Evenly spaced streamlines stopped at their share of the work limit (%.0f million proximity tests) "
+                  "in %d of %d time steps (first: %d); a larger dtest needs less.",
+                  static_cast<double>(workBudget) / 1e6, atWorkLimit, steps, firstAtWorkLimit);
     messages.emplace_back(text);
   }
   return messages;

@@ -22,6 +22,13 @@ constexpr int kMaxSeedGridSize = 100;
 // Spacings whose estimate exceeds it are refused before anything is computed, and a computation
 // that still reaches it stops placing evenly spaced lines.
 constexpr long long kStreamlineBudgetBytes = 512LL * 1024 * 1024;
+// Stored points the proximity tests of the evenly spaced placements of a whole dataset may visit,
+// shared equally by its time steps: what bounds the time a placement takes whatever dsep, dtest
+// and the field. On the demo datasets a drawn point costs 15 to 80 visits (bench/streamlines_bench,
+// Spacing/*), so a step of 100 gets room for some 500 000 drawn points; a placement that still
+// reaches its share stops there and keeps its lines. A visit takes about 2 ns (Crowded/*): a
+// dataset of one step spends some 10 s at most.
+constexpr long long kStreamlineWorkBudget = 4000000000LL;
 // Bytes an evenly spaced point takes in the store: position, width, cell index, its copy in the
 // proximity grid, and the growth room of those lists. An Euler or Runge-Kutta point: position
 // and growth room.
@@ -41,6 +48,7 @@ struct StreamlineSettings {
   float dsep = 0.6f;                              // evenly spaced lines: separating distance, world units
   int lineSteps = 50;                             // evenly spaced lines: steps each side of the seed (1..kMaxLineSteps)
   long long budgetBytes = kStreamlineBudgetBytes; // memory the lines of every step may take
+  long long workBudget = kStreamlineWorkBudget;   // proximity visits the placements of every step may make
 };
 
 // Estimated bytes of the streamlines of `settings.timeStepCount` steps on `box`.
@@ -52,19 +60,24 @@ bool checkStreamlineBudget(const DomainBox& box, const StreamlineSettings& setti
 
 // How a computation ended. SpacingRefused: dsep and dtest were refused, the evenly spaced sets
 // are empty; BudgetReached: in at least one time step the evenly spaced lines stopped at that
-// step's share of the budget (Euler and Runge-Kutta lines are complete).
-enum class StreamlineStatus { Complete, NoDataset, SpacingRefused, BudgetReached };
+// step's share of the memory or the work budget (Euler and Runge-Kutta lines are complete);
+// Stopped: the caller's stop flag ended the computation, the store holds only the steps finished
+// before.
+enum class StreamlineStatus { Complete, NoDataset, SpacingRefused, BudgetReached, Stopped };
 
 // What every time step's lines start from: the seed grid, whether the spacing and the budget
 // allow an evenly spaced placement, its seed (the centre of the domain box), the length of its
-// lines and the points each step may place. Every step gets the same share of the budget, so a
-// step's lines do not depend on the others or on the order they are computed in.
+// lines and the points and proximity visits each step may spend. Every step gets the same share of
+// the budgets: they are divided by the dataset's steps (Dataset::stepCount, at most
+// settings.timeStepCount), not by the steps read so far, so a step's lines do not depend on the
+// others, on the order they are computed in, or on when a reading was cancelled.
 struct StreamlineStart {
   std::vector<Point3> seeds;
   bool placeEvenly = false;
   Point3 centre;
   int lineSteps = 50;
   long maxSpacedPoints = 0x7fffffffL;
+  long long maxSpacedVisits = 0x7fffffffffffffffLL;
 };
 
 // The seeds and the placement's start for the dataset and settings, for
@@ -92,5 +105,6 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
 
 // The log lines for the ends of the placements of `ends.size()` time steps (entry t: step t + 1):
 // steps without flow, steps ended at the failure limit, steps stopped at their share of the
-// budget. None when every placement completed.
-std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes);
+// memory or of the work budget. None when every placement completed.
+std::vector<std::string> placementMessages(const std::vector<PlacementEnd>& ends, long long budgetBytes,
+                                           long long workBudget = kStreamlineWorkBudget);

@@ -17,6 +17,10 @@ bool checkSpacing(float dsep, float dtest, const DomainBox& box, std::string& re
   } else if (dtest > dsep) {
     std::snprintf(text, sizeof text,
                   "Evenly spaced streamlines not placed: dtest (%g) must not be larger than dsep (%g).", dtest, dsep);
+  } else if (dtest < kMinDtestShare * dsep) {
+    std::snprintf(text, sizeof text,
+                  "Evenly spaced streamlines not placed: dtest (%g) must be at least %g of dsep (%g), %g.", dtest,
+                  static_cast<double>(kMinDtestShare), dsep, static_cast<double>(kMinDtestShare * dsep));
   } else if (!std::isfinite(box.width()) || !std::isfinite(box.height())) {
     std::snprintf(text, sizeof text, "Evenly spaced streamlines not placed: the domain box is not finite.");
   } else {
@@ -126,7 +130,7 @@ void advance(StreamlineSet& set, const DomainBox& box, const PointBins* placed, 
 } // namespace
 
 Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3& seed, float h, float dtest,
-                          float dsep, int steps, PointBins* placed) {
+                          float dsep, int steps, PointBins* placed, const std::atomic<bool>* cancel) {
   Streamline* line = set.newLine();
   line->points.push_back(seed);
   line->cellIndices.push_back(cellIndexOf(seed.x, seed.y, box));
@@ -134,6 +138,8 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
   Head backward{seed, -1};
   // One step each way per pass: at most `steps` points on each side of the seed.
   for (int c = 0; (forward.active || backward.active) && c < steps; ++c) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+      break;
     float fx = 0.0f, fy = 0.0f, bx = 0.0f, by = 0.0f;
     Point3 nextForward, nextBackward;
     if (forward.active)
@@ -210,7 +216,7 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
   };
   // A trace that never left its seed is dropped at once: it is neither drawn nor an obstacle.
   auto trace = [&](const Point3& from) -> Streamline* {
-    Streamline* line = traceBothWays(set, box, from, h, dtest, dsep, steps, &placed);
+    Streamline* line = traceBothWays(set, box, from, h, dtest, dsep, steps, &placed, options.cancel);
     result.points += static_cast<long>(line->points.size());
     if (line->points.size() > 1)
       return line;
@@ -238,10 +244,13 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
   Streamline* current = first;
   std::size_t k = 0;
   int failedTraces = 0;
+  auto stopped = [&options] { return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed); };
   for (;;) {
     bool found = false;
     Point3 candidate;
-    while (k < current->points.size() && !found) {
+    if (stopped())
+      break;
+    while (k < current->points.size() && !found && placed.visits() < options.maxVisits) {
       const Point3 p = current->points[k];
       const Point3 u = unitVelocity(set.flow, p.x, p.y);
       ++k;
@@ -273,7 +282,7 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       }
     }
     if (found) {
-      if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
+      if (stopped())
         break;
       if (result.points >= options.maxPoints) {
         result.reachedPointLimit = true;
@@ -289,6 +298,10 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       }
       continue;
     }
+    if (placed.visits() >= options.maxVisits) {
+      result.end = PlacementEnd::WorkLimit;
+      break;
+    }
     if (failedTraces >= kMaxFailedTraces) {
       result.end = PlacementEnd::FailureLimit;
       break;
@@ -301,6 +314,7 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       set.lines.push_back(current);
     k = 0;
   }
+  result.visits = placed.visits();
   // Lines still waiting when a limit ends the placement are whole lines: they are drawn too.
   for (std::size_t q = queueHead; q < set.queue.size(); ++q)
     set.lines.push_back(set.queue[q]);

@@ -21,10 +21,16 @@ constexpr int kMaxLineSteps = 1000;
 // A placement gives up after this many consecutive traces that could not grow a line.
 constexpr int kMaxFailedTraces = 5000;
 
+// The smallest dtest, as a share of dsep: the panel's slider goes down to 1 %. Seeds are taken
+// dtest from other lines, so the lines may crowd to dtest apart, and the points the proximity
+// test visits grow as dsep / dtest; below this share a placement would do that work for lines
+// no picture can tell apart.
+constexpr float kMinDtestShare = 0.01f;
+
 // Checks dsep and dtest before a placement on `box`: both must be finite and above 0, dtest must
-// not exceed dsep, and the box must be finite. On false `reason` is one line saying why, the
-// text the program logs. (The memory the lines of a whole dataset need is checked by
-// checkStreamlineBudget, compute_streamlines.h.)
+// not exceed dsep nor fall below kMinDtestShare of it, and the box must be finite. On false `reason` is one line saying
+// why, the text the program logs. (The memory the lines of a whole dataset need is checked by checkStreamlineBudget,
+// compute_streamlines.h.)
 bool checkSpacing(float dsep, float dtest, const DomainBox& box, std::string& reason);
 
 // Drawing width (0..4) of a new point whose nearest neighbour on other lines is `minDistance`
@@ -48,28 +54,36 @@ class PointBins;
 // A line that grew is then entered into the set's proximity grid (and into `placed`, when given,
 // which then also answers the test of every step); a line of its seed alone is never drawn and is
 // no obstacle, so it is left out of both.
+// A raised `cancel` flag ends both heads at once (the line is then shorter).
 Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3& seed, float h, float dtest,
-                          float dsep, int steps = kDefaultLineSteps, PointBins* placed = nullptr);
+                          float dsep, int steps = kDefaultLineSteps, PointBins* placed = nullptr,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // Why a placement ended. Complete: no line had a point left to offer a seed; FailureLimit:
 // kMaxFailedTraces traces in a row did not grow; PointLimit: options.maxPoints was reached;
-// NoFlow: no seed, from the given one through the lattices around it, could grow a line.
-enum class PlacementEnd { Complete, FailureLimit, PointLimit, NoFlow };
+// NoFlow: no seed, from the given one through the lattices around it, could grow a line;
+// WorkLimit: the proximity tests had visited options.maxVisits stored points.
+enum class PlacementEnd { Complete, FailureLimit, PointLimit, NoFlow, WorkLimit };
 
 struct PlacementResult {
   long points = 0;                // points traced into the set (drawn lines and lone seeds)
   long loneTraces = 0;            // traces that never left their seed
+  long long visits = 0;           // stored points the proximity tests visited
   bool reachedPointLimit = false; // stopped at options.maxPoints
   PlacementEnd end = PlacementEnd::Complete;
 };
 
 struct PlacementOptions {
-  long maxPoints = 0x7fffffffL;      // no new line is traced once the set holds this many points
+  long maxPoints = 0x7fffffffL; // no new line is traced once the set holds this many points
+  // No new line is traced once the proximity tests have visited this many stored points: what
+  // keeps the time of a placement bounded whatever the spacing and the field.
+  long long maxVisits = 0x7fffffffffffffffLL;
   int lineSteps = kDefaultLineSteps; // steps each side of a seed, 1..kMaxLineSteps
   // The seed test visits every stored point (isValidSeed) instead of asking bins of them; both
   // give the same answer, the bins at a fraction of the cost.
   bool directSeedTest = false;
-  // Raised by another thread: no new line is traced (the set is then incomplete).
+  // Raised by another thread: no new line is traced, the one being traced ends (the set is then
+  // incomplete).
   const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -137,7 +137,9 @@ bool PointBins::anyCloserThan(float x, float y, float z, float threshold, float&
   const int r = row(y);
   for (int rr = std::max(0, r - 1); rr <= std::min(rows_ - 1, r + 1); ++rr) {
     for (int cc = std::max(0, c - 1); cc <= std::min(columns_ - 1, c + 1); ++cc) {
-      for (const Entry& entry : bins_[static_cast<std::size_t>(rr) * columns_ + cc]) {
+      const std::vector<Entry>& bin = bins_[static_cast<std::size_t>(rr) * columns_ + cc];
+      for (const Entry& entry : bin) {
+        ++visits_;
         const float d = pointDistance(x, y, z, entry.point);
         if (d < minDistance)
           minDistance = d;

@@ -71,6 +71,9 @@ public:
   // least twice the radius otherwise.
   bool anyCloserThan(float x, float y, float z, float threshold, float& minDistance) const;
 
+  // Stored points visited by the queries so far: the work the tests have done.
+  long long visits() const { return visits_; }
+
 private:
   struct Entry {
     Point3 point;
@@ -89,4 +92,5 @@ private:
   int rows_;
   float radius_;
   std::vector<std::vector<Entry>> bins_;
+  mutable long long visits_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/output_file.h"
 #include "streamlines/streamline_store.h"
 
 std::vector<ExportedLine> exportedLines(const StreamlineStore& store) {
@@ -92,18 +93,14 @@ bool writeStreamlinesVtk(const StreamlineStore& store, const std::string& title,
 
 bool writeStreamlinesVtkFile(const StreamlineStore& store, const std::string& title, const std::string& path,
                              std::string& error, ExportCounts* counts) {
-  std::FILE* out = std::fopen(path.c_str(), "w");
-  if (out == nullptr) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
+  // Written aside and put in place when complete: a file that was there stays until then.
+  OutputFile out(path);
+  if (!out.open(error))
+    return false;
+  errno = 0;
+  if (!writeStreamlinesVtk(store, title, out.stream(), counts)) {
+    error = "cannot write '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
-  bool written = writeStreamlinesVtk(store, title, out, counts);
-  const int writeErrno = errno;
-  if (std::fclose(out) != 0)
-    written = false;
-  if (!written) {
-    error = "cannot write '" + path + "': " + std::strerror(writeErrno != 0 ? writeErrno : EIO);
-    removePartialFile(path);
-  }
-  return written;
+  return out.commit(error);
 }

@@ -42,7 +42,8 @@ bool writeStreamlinesVtk(const StreamlineStore& store, const std::string& title,
 // Removes `path` if it is a regular file (what a failed write leaves); anything else stays.
 void removePartialFile(const std::string& path);
 
-// The same into the file `path`, replaced if it exists. On false `error` is one line naming the
-// file and the reason, and no partial file is left behind.
+// The same into the file `path`, written aside (base/output_file.h) and put in place, replacing an
+// earlier file, only when complete. On false `error` is one line naming the file and the
+// system's reason, and `path` keeps what it held.
 bool writeStreamlinesVtkFile(const StreamlineStore& store, const std::string& title, const std::string& path,
                              std::string& error, ExportCounts* counts = nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_modes.h"
 
 namespace {
 
@@ -65,3 +66,27 @@ TEST(ExchangeCommandLine, ExportSceneNeedsALoadAndGoesAlone) {
 }
 
 } // namespace
+
+TEST(ImporterLookup, OnlyBesideTheProgramOrInItsSourceTreeNeverTheWorkingDirectory) {
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* sourceDir;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"both",
+       "/opt/tarnix/bin/tarnix",
+       "/home/u/tarnix",
+       {"/opt/tarnix/bin/../exchange/tarnix_import.py", "/home/u/tarnix/exchange/tarnix_import.py"}},
+      {"program unknown", "", "/home/u/tarnix", {"/home/u/tarnix/exchange/tarnix_import.py"}},
+      // Neither known: nothing to try; in particular not exchange/tarnix_import.py of the
+      // working directory, which may be a folder of someone else's files.
+      {"neither", "", "", {}},
+      {"relative places", "bin/tarnix", "tarnix", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(importerCandidates(c.program, c.sourceDir), c.expected);
+  }
+}

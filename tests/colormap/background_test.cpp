@@ -183,8 +183,10 @@ TEST(BackgroundTest, SizesBeyondTheGlOrTheMemoryAreRefusedWithAReason) {
 
 TEST(BackgroundTest, TheWholeSetOfTimeStepsIsCheckedAgainstTheBudget) {
   constexpr long double kMiB = 1024.0L * 1024.0L;
-  // Per step two 4-byte textures on the GPU; once, two float RGB scratch images and the upload.
-  EXPECT_EQ(backgroundSetBytes(250, 200, 10), 10 * 2 * 4 * 50000.0L + 3 * 12 * 50000.0L);
+  // Per step two 4-byte textures on the GPU; once, two float RGB images per pair held and the
+  // upload: the display's builder holds one pair, two workers four.
+  EXPECT_EQ(backgroundSetBytes(250, 200, 10, 1), 10 * 2 * 4 * 50000.0L + 3 * 12 * 50000.0L);
+  EXPECT_EQ(backgroundSetBytes(250, 200, 10, 4), 10 * 2 * 4 * 50000.0L + 9 * 12 * 50000.0L);
   struct Case {
     const char* name;
     long long size;
@@ -202,10 +204,10 @@ TEST(BackgroundTest, TheWholeSetOfTimeStepsIsCheckedAgainstTheBudget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string reason;
-    EXPECT_EQ(backgroundSetFits(c.size, c.size, c.steps, 16384, c.budget, reason), c.fits);
+    EXPECT_EQ(backgroundSetFits(c.size, c.size, c.steps, 1, 16384, c.budget, reason), c.fits);
     if (!c.fits) {
       const std::string needs =
-          std::to_string(static_cast<long long>(backgroundSetBytes(c.size, c.size, c.steps) / kMiB));
+          std::to_string(static_cast<long long>(backgroundSetBytes(c.size, c.size, c.steps, 1) / kMiB));
       EXPECT_NE(reason.find(std::to_string(c.steps) + " time steps needs " + needs + " MiB"), std::string::npos)
           << reason;
       EXPECT_NE(reason.find(std::to_string(static_cast<long long>(c.budget / kMiB)) + " MiB"), std::string::npos)

@@ -76,7 +76,8 @@ std::vector<float> flatten(const StepResult& r) {
 std::map<int, std::vector<float>> runAll(const Dataset& dataset, const StepPlan& plan, std::vector<int> order,
                                          int threads) {
   StepRunner runner;
-  runner.start(dataset, plan, std::move(order), threads);
+  std::string startError;
+  EXPECT_TRUE(runner.start(dataset, plan, std::move(order), threads, startError)) << startError;
   std::map<int, std::vector<float>> results;
   while (runner.outstanding() > 0) {
     runner.waitForResult();
@@ -160,11 +161,16 @@ TEST(StepWork, StoreIsTheSameWithOneOrManyThreads) {
 TEST(WorkerPool, NoItemStartsAfterTheCancel) {
   WorkerPool pool;
   std::atomic<int> started{0};
-  pool.start(100, 2, [&started](int, const std::atomic<bool>& cancel) {
-    started.fetch_add(1);
-    while (!cancel.load())
-      std::this_thread::yield();
-  });
+  std::string error;
+  ASSERT_TRUE(pool.start(
+      100, 2,
+      [&started](int, const std::atomic<bool>& cancel) {
+        started.fetch_add(1);
+        while (!cancel.load())
+          std::this_thread::yield();
+      },
+      error))
+      << error;
   while (started.load() < 2)
     std::this_thread::yield();
   pool.cancel();
@@ -174,7 +180,9 @@ TEST(WorkerPool, NoItemStartsAfterTheCancel) {
 
   // A new run clears the flag and takes every item.
   std::atomic<int> done{0};
-  pool.start(10, 3, [&done](int, const std::atomic<bool>&) { done.fetch_add(1); });
+  ASSERT_TRUE(pool.start(
+      10, 3, [&done](int, const std::atomic<bool>&) { done.fetch_add(1); }, error))
+      << error;
   pool.join();
   EXPECT_EQ(done.load(), 10);
   EXPECT_FALSE(pool.cancelled());
@@ -189,7 +197,8 @@ TEST(StepWork, CancelHandsOverNoHalfComputedStepAndTheRunnerStartsAgain) {
   for (int t = 0; t < 40; ++t)
     order.push_back(t);
   StepRunner runner;
-  runner.start(*dataset, plan, order, 2);
+  std::string startError;
+  ASSERT_TRUE(runner.start(*dataset, plan, order, 2, startError)) << startError;
   runner.waitForResult();
   std::vector<StepResult> before = runner.takeFinished();
   ASSERT_FALSE(before.empty());
@@ -211,7 +220,7 @@ TEST(StepWork, CancelHandsOverNoHalfComputedStepAndTheRunnerStartsAgain) {
   std::vector<int> few{5, 6, 7};
   plan.textureWidth = 20;
   plan.textureHeight = 20;
-  runner.start(*dataset, plan, few, 2);
+  ASSERT_TRUE(runner.start(*dataset, plan, few, 2, startError)) << startError;
   std::vector<int> received;
   while (runner.outstanding() > 0) {
     runner.waitForResult();
@@ -434,7 +443,8 @@ TEST_F(StepReading, ACancelStopsTheReadingBeforeTheNextStep) {
     for (int t = 0; t < kSteps; ++t)
       order.push_back(t);
     StepRunner runner;
-    runner.start(*dataset, plan, order, threads);
+    std::string startError;
+    ASSERT_TRUE(runner.start(*dataset, plan, order, threads, startError)) << startError;
     runner.waitForResult();
     std::vector<StepResult> taken = runner.takeFinished();
     dataset->reader->cancel();

@@ -1,8 +1,12 @@
-"""tarnix import of a real solver run: the lid-driven cavity of OpenFOAM's tutorials (Debian
-packages openfoam and openfoam-examples) run here with blockMesh, icoFoam and foamToVTK. The
-imported velocity must equal VTK's own probe of the solver's output at the imported vertices,
-at every time step, and the lid must show in the top row."""
+"""tarnix import of real solver runs: 2-D cases of OpenFOAM's tutorials (Debian packages openfoam
+and openfoam-examples) run here with blockMesh, the tutorial's solver and foamToVTK. The imported
+velocity must equal VTK's own probe of the solver's output at the imported vertices, at every
+step looked at. The lid-driven cavity must show its lid in the top row; the flow around an offset
+cylinder (one cell deep, but a fifth as deep as it is wide) has no data inside the cylinder; the
+flow through a porous blockage runs 101 steps and changes from step to step."""
 
+import glob
+import gzip
 import os
 import shutil
 import subprocess
@@ -16,7 +20,8 @@ from vtkmodules.vtkIOXML import vtkXMLMultiBlockDataReader
 
 from import_support import ImportTestCase, main
 
-TUTORIAL = "/usr/share/doc/openfoam-examples/examples/incompressible/icoFoam/cavity/cavity"
+TUTORIALS = "/usr/share/doc/openfoam-examples/examples/incompressible"
+TUTORIAL = TUTORIALS + "/icoFoam/cavity/cavity"
 # What the package's etc/bashrc sets up and the solvers need: where the OpenFOAM tree lies.
 FOAM_ENVIRONMENT = dict(os.environ, WM_PROJECT_DIR="/usr/share/openfoam")
 
@@ -53,7 +58,40 @@ def probe(mesh, points):
         vtk_to_numpy(output.GetArray("vtkValidPointMask"))
 
 
-class OpenFoamCavity(ImportTestCase):
+def copy_tutorial(source, case):
+    """The tutorial's files in `case`, unpacked where the package keeps them compressed."""
+    shutil.copytree(source, case)
+    for packed in glob.glob(os.path.join(case, "**", "*.gz"), recursive=True):
+        with gzip.open(packed, "rb") as f, open(packed[:-3], "wb") as out:
+            out.write(f.read())
+        os.remove(packed)
+
+
+class OpenFoamRun(ImportTestCase):
+    def run_case(self, tutorial, name, commands):
+        case = self.path(name)
+        copy_tutorial(tutorial, case)
+        for command in commands + [["foamToVTK"]]:
+            done = subprocess.run(command, cwd=case, env=FOAM_ENVIRONMENT, capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, command[0] + ": " + done.stdout[-2000:] + done.stderr[-2000:])
+        return case
+
+    def expect_probed(self, dataset, name, steps):
+        """At each (step, file number), the imported velocity and pressure are VTK's probe of the
+        solver's output at the imported vertices: NaN where no cell holds the vertex."""
+        vertices = dataset.vertices.reshape(-1, 3)
+        for t, number in steps:
+            mesh = internal_mesh(self.path("%s/VTK/%s_%d.vtm" % (name, name, number)))
+            velocity, pressure, valid = probe(mesh, vertices)
+            records = dataset.steps[t].reshape(-1, 5)
+            inside = valid == 1
+            np.testing.assert_array_equal(records[inside, 0:3], velocity[inside].astype(np.float32), "step %d" % t)
+            np.testing.assert_array_equal(records[inside, 3], pressure[inside].astype(np.float32), "step %d" % t)
+            self.assertTrue(np.all(np.isnan(records[~inside, :4])), "step %d" % t)
+        return vertices
+
+
+class OpenFoamTutorials(OpenFoamRun):
     def test_cavity_run_imports_as_the_solver_wrote_it(self):
         case = self.path("cavity")
         shutil.copytree(TUTORIAL, case)
@@ -86,6 +124,39 @@ class OpenFoamCavity(ImportTestCase):
             if t > 0:
                 # Below the lid the flow turns: back along -x near the floor.
                 self.assertLess(dataset.column(t, 0)[3, 10], 0)
+
+
+    def test_a_case_one_cell_deep_but_not_thin_with_a_hole_imports(self):
+        # 10 x 4 in the plane and 2 deep, one cell across: 2-D by its mesh, whatever its depth.
+        self.run_case(TUTORIALS + "/nonNewtonianIcoFoam/offsetCylinder", "offsetCylinder",
+                      [["blockMesh"], ["nonNewtonianIcoFoam"]])
+        run = self.assert_imports("offsetCylinder/VTK/offsetCylinder.vtm.series", "--as", "cylinder")
+        self.assertIn("in the plane z = 0", run.out)
+        dataset = self.imported("cylinder")
+        self.assertEqual(dataset.step_count, 41)
+        with open(self.path("dat/cylinder/import.txt")) as f:
+            self.assertIn("times: 0 0.05 0.1 ", f.read())
+        vertices = self.expect_probed(dataset, "offsetCylinder", [(1, 20), (20, 400), (40, 800)])
+        # The cylinder of radius 1 about the origin holds no data; the flow around it does.
+        radius = np.hypot(vertices[:, 0], vertices[:, 1])
+        self.assertGreater(np.count_nonzero(radius < 0.99), 20)
+        for t in (1, 40):
+            u = dataset.steps[t].reshape(-1, 5)[:, 0]
+            self.assertTrue(np.all(np.isnan(u[radius < 0.99])), "step %d" % t)
+            self.assertFalse(np.any(np.isnan(u[radius > 1.01])), "step %d" % t)
+
+    def test_an_unsteady_run_of_many_steps_imports_every_step(self):
+        self.run_case(TUTORIALS + "/pisoFoam/laminar/porousBlockage", "porousBlockage",
+                      [["blockMesh"], ["topoSet"], ["pisoFoam"]])
+        self.assert_imports("porousBlockage/VTK/porousBlockage.vtm.series", "--as", "blockage")
+        dataset = self.imported("blockage")
+        self.assertEqual(dataset.step_count, 101)
+        with open(self.path("dat/blockage/import.txt")) as f:
+            times = f.read().split("times: ")[1].split()
+        self.assertEqual(times, [str(t) for t in range(101)])
+        self.expect_probed(dataset, "porousBlockage", [(1, 20), (50, 1000), (99, 1980), (100, 2000)])
+        # The wake behind the blockage keeps changing: no two late steps are alike.
+        self.assertFalse(np.array_equal(dataset.column(99, 1), dataset.column(100, 1)))
 
 
 if __name__ == "__main__":

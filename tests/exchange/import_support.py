@@ -25,8 +25,10 @@ class Run:
         self.err = completed.stderr
 
 
-def run_command(command, cwd):
-    completed = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=600)
+def run_command(command, cwd, preexec_fn=None):
+    """Runs `command` in `cwd`; `preexec_fn` runs in the child before it starts (limits)."""
+    completed = subprocess.run(command, cwd=cwd, capture_output=True, encoding="utf-8",
+                               errors="replace", timeout=600, preexec_fn=preexec_fn)
     return Run(completed)
 
 

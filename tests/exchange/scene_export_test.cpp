@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 
 #include "exchange/scene_export.h"
 #include "streamlines/streamline_store.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/fixture.h"
 #include "tests/support/memory_dataset.h"
 
@@ -123,6 +127,7 @@ TEST(SceneExport, AFailedExportRemovesWhatItWrote) {
   std::ofstream(dir.file("blocked")) << "x";
   EXPECT_FALSE(writeScene(*dataset, store, dir.file("blocked"), "small", error));
   EXPECT_NE(error.find("blocked"), std::string::npos) << error;
+  EXPECT_NE(error.find("it is a file, not a folder"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
 
   // A directory where the lines of step 2 would go: the steps before it are removed again, and
@@ -143,6 +148,116 @@ TEST(SceneExport, AFailedExportRemovesWhatItWrote) {
   EXPECT_NE(error.find("small.pvd"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir.file("fresh-blocker/small")));
   EXPECT_TRUE(fs::exists(dir.file("fresh-blocker/small.pvd/inner")));
+}
+
+// Lists the names in `dir` that start with a dot: what an export may have left aside.
+std::vector<std::string> hiddenEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.')
+      names.push_back(name);
+  }
+  return names;
+}
+
+TEST(SceneExport, AnEarlierSceneStaysWholeWhenTheNextExportFails) {
+  TempDir dir;
+  auto dataset = smallDataset(3);
+  StreamlineStore store = smallStore(*dataset, 3);
+  std::string error;
+  ASSERT_TRUE(writeScene(*dataset, store, dir.file("out"), "small", error)) << error;
+  auto other = smallDataset(4);
+  StreamlineStore otherStore = smallStore(*other, 4);
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<void()> undo;
+    const char* reason;
+  };
+  std::unique_ptr<FileSizeLimit> limit;
+  const Case cases[] = {
+      // Each step file is more than 1000 bytes: the first write that grows past it fails.
+      {"a full disk", [&] { limit = std::make_unique<FileSizeLimit>(1000); }, [&] { limit.reset(); },
+       "cannot write 'OUT/small/grid_00001.vts': File too large"},
+      {"a file no scene writes in the scene's folder",
+       [&] { std::ofstream(dir.file("out/small/notes.txt")) << "mine"; },
+       [&] { fs::remove(dir.file("out/small/notes.txt")); }, "it holds 'notes.txt', which no scene writes"},
+      {"a folder where the collection goes",
+       [&] {
+         fs::rename(dir.file("out/small.pvd"), dir.file("keep.pvd"));
+         fs::create_directory(dir.file("out/small.pvd"));
+       },
+       [&] {
+         fs::remove(dir.file("out/small.pvd"));
+         fs::rename(dir.file("keep.pvd"), dir.file("out/small.pvd"));
+       },
+       "something other than a file is in the way"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    const auto before = treeContents(dir.file("out"));
+    error.clear();
+    const bool written = writeScene(*other, otherStore, dir.file("out"), "small", error);
+    const auto after = treeContents(dir.file("out"));
+    c.undo();
+    EXPECT_FALSE(written);
+    std::string reason = c.reason;
+    const std::string::size_type at = reason.find("OUT");
+    if (at != std::string::npos)
+      reason.replace(at, 3, dir.file("out"));
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(after, before);
+  }
+  // And the scene read back is the first one: three steps.
+  EXPECT_NE(readWholeFile(dir.file("out/small.pvd")).find("small/grid_00003.vts"), std::string::npos);
+  EXPECT_EQ(readWholeFile(dir.file("out/small.pvd")).find("small/grid_00004.vts"), std::string::npos);
+}
+
+TEST(SceneExport, ASmallerSceneReplacesALargerOneWhole) {
+  TempDir dir;
+  auto large = smallDataset(3);
+  StreamlineStore largeStore = smallStore(*large, 3);
+  auto small = smallDataset(2);
+  StreamlineStore smallStoreOf2 = smallStore(*small, 2);
+  std::string error;
+  ASSERT_TRUE(writeScene(*large, largeStore, dir.file("out"), "scene", error)) << error;
+  ASSERT_TRUE(writeScene(*small, smallStoreOf2, dir.file("out"), "scene", error)) << error;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.file("out/scene")))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  // No file of the larger scene stays beside the new one, and nothing hidden beside the scene.
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"grid_00001.vts", "grid_00002.vts", "lines_00001.vtp", "lines_00002.vtp"}));
+  EXPECT_TRUE(hiddenEntries(dir.file("out")).empty());
+  EXPECT_EQ(readWholeFile(dir.file("out/scene.pvd")).find("grid_00003"), std::string::npos);
+}
+
+std::atomic<bool> stopAfterFirstStep{false};
+void raiseStopAtStep(int done, int) {
+  if (done == 1)
+    stopAfterFirstStep.store(true);
+}
+
+TEST(SceneExport, AStoppedExportLeavesTheEarlierSceneAndNothingElse) {
+  TempDir dir;
+  auto dataset = smallDataset(3);
+  StreamlineStore store = smallStore(*dataset, 3);
+  std::string error;
+  ASSERT_TRUE(writeScene(*dataset, store, dir.file("out"), "small", error)) << error;
+  const auto before = treeContents(dir.file("out"));
+  stopAfterFirstStep.store(false);
+  EXPECT_FALSE(
+      writeScene(*dataset, store, dir.file("out"), "small", error, nullptr, raiseStopAtStep, &stopAfterFirstStep));
+  EXPECT_EQ(error, "stopped");
+  EXPECT_EQ(treeContents(dir.file("out")), before);
+  // A new folder the stopped export made goes again.
+  EXPECT_FALSE(
+      writeScene(*dataset, store, dir.file("fresh/out"), "small", error, nullptr, nullptr, &stopAfterFirstStep));
+  EXPECT_FALSE(fs::exists(dir.file("fresh")));
 }
 
 TEST(SceneExport, RefusesADatasetWithoutSteps) {

@@ -147,6 +147,55 @@ TEST_F(ComputeStreamlines, LargeSeedGridIsLoweredWithAMessage) {
   EXPECT_NE(framework.logText.find("Seed grid of 1000 per axis lowered to 100."), std::string::npos);
 }
 
+TEST_F(ComputeStreamlines, ASeedGridBelowOneIsRaisedWithAMessage) {
+  framework.dataset = turningFlow(1);
+  framework.timeStepCount = 1;
+  for (int size : {0, -3}) {
+    SCOPED_TRACE(size);
+    framework.seedGridSize = size;
+    computeStreamlines();
+    // One seed, in the middle, and its Euler and Runge-Kutta lines: not silently none.
+    EXPECT_EQ(framework.seedPoints.size(), 1u);
+    EXPECT_EQ(framework.streamlines->eulerSets.at(0)->lines.size(), 1u);
+    EXPECT_NE(framework.logText.find("Seed grid of " + std::to_string(size) + " per axis raised to 1."),
+              std::string::npos);
+  }
+}
+
+TEST(StreamlineShares, DoNotDependOnTheStepsReadSoFar) {
+  // A dataset of 20 steps of which 5 are read, as a load cancelled at 5 of 20 leaves it: each
+  // step's share of the budgets is that of a step of 20, as when every step is read.
+  TempDir dir;
+  writeRotation(dir.file("rotation"), 30, 10.0f, 20);
+  StreamlineSettings settings;
+  settings.timeStepCount = 20;
+  settings.budgetBytes = 64LL * 1024 * 1024;
+  long shares[2] = {0, 0};
+  long long visits[2] = {0, 0};
+  for (int read : {20, 5}) {
+    SCOPED_TRACE(read);
+    Dataset data;
+    DatasetFiles files;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(openDatasetFiles(data, (dir.file("rotation") + "/").c_str(), files));
+    struct Quiet : StepReadListener {
+      void log(const std::string&) override {}
+      void stepRead(int, const std::string&, const std::string&) override {}
+    } quiet;
+    readTimeSteps(data, files, 0, read, quiet, nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(data.readSteps(), read);
+    StreamlineStart start;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(planStreamlines(data, settings, start, messages));
+    shares[read == 5] = start.maxSpacedPoints;
+    visits[read == 5] = start.maxSpacedVisits;
+  }
+  EXPECT_EQ(shares[1], shares[0]);
+  EXPECT_EQ(visits[1], visits[0]);
+  EXPECT_EQ(visits[0], kStreamlineWorkBudget / 20);
+}
+
 TEST_F(ComputeStreamlines, WorksOnALoadedFixtureDataset) {
   TempDir dir;
   std::filesystem::create_directories(dir.file("dat"));
@@ -199,6 +248,7 @@ TEST(StreamlineBudget, RefusesNamingTheSmallestDsepThatFits) {
   // The defaults on the demo box pass, and so do the spacings down to 0.075.
   settings.timeStepCount = 100;
   settings.dsep = 0.075f;
+  settings.dtest = 0.0625f;
   EXPECT_TRUE(checkStreamlineBudget(box, settings, reason)) << reason;
 }
 

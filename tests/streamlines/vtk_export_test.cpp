@@ -7,6 +7,7 @@
 #include "streamlines/streamline_store.h"
 #include "streamlines/vtk_export.h"
 #include "tests/streamlines/vtk_reader.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -100,6 +101,37 @@ TEST(VtkExport, UnwritablePathGivesOneLineAndNoFile) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+TEST(VtkExport, AnEarlierFileStaysWhenTheNextWriteFails) {
+  TempDir dir;
+  StreamlineStore first;
+  first.eulerSets.push_back(makeSet({3}, 1.0f));
+  std::string error;
+  ASSERT_TRUE(writeStreamlinesVtkFile(first, "first", dir.file("lines.vtk"), error)) << error;
+  const std::string before = readWholeFile(dir.file("lines.vtk"));
+  // A store whose file runs to some 40 kB, far past the limits below.
+  StreamlineStore large;
+  large.eulerSets.push_back(makeSet({500, 500, 500}, 2.0f));
+  struct Case {
+    const char* name;
+    rlim_t limit;
+  };
+  // Full at once, and full after the first few kilobytes have gone out.
+  const Case cases[] = {{"nothing fits", 0}, {"the first 4 kB fit", 4096}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    error.clear();
+    bool written = false;
+    {
+      FileSizeLimit full(c.limit);
+      written = writeStreamlinesVtkFile(large, "large", dir.file("lines.vtk"), error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "cannot write '" + dir.file("lines.vtk") + "': File too large");
+    EXPECT_EQ(readWholeFile(dir.file("lines.vtk")), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  }
 }
 
 TEST(VtkExport, FailedWriteIsReported) {
