@@ -42,8 +42,11 @@ void publish(StepResult& result) {
   const int t = result.step;
   if (t < 0 || t >= total || published[static_cast<std::size_t>(t)])
     return;
-  if (withBackgrounds && !result.pressure.empty())
-    slots->upload(t, result.texelsPerRow, result.rows, result.pressure.data(), result.temperature.data());
+  if (withBackgrounds && result.rows > 0) {
+    slots->upload(t, result.texelsPerRow, result.rows, result.pressure.empty() ? nullptr : result.pressure.data(),
+                  result.temperature.empty() ? nullptr : result.temperature.data(), result.pressureNoData,
+                  result.temperatureNoData);
+  }
   StreamlineStore& store = *framework.streamlines;
   const auto k = static_cast<std::size_t>(t);
   store.eulerSets[k] = std::move(result.euler);
@@ -119,7 +122,7 @@ void startStepWork(bool backgrounds) {
   StepPlan plan;
   plan.backgrounds = backgrounds && slots != nullptr;
   if (plan.backgrounds) {
-    plan.equidistant = framework.equidistantGrid;
+    plan.equidistant = framework.equidistantGrid || framework.backgroundMesh; // the mesh takes a value per vertex
     plan.textureWidth = framework.textureWidth;
     plan.textureHeight = framework.textureHeight;
     plan.range = {framework.rangeMode, framework.rangeMin, framework.rangeMax};

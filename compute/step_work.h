@@ -20,7 +20,7 @@ struct Dataset;
 // starts: the steps read nothing else, so each gives the same result on any thread.
 struct StepPlan {
   bool backgrounds = false; // build the two background images
-  bool equidistant = false; // one texel per vertex, else resampled on the lattice below
+  bool equidistant = false; // one texel per vertex (also the mesh background), else resampled on the lattice below
   int textureWidth = 0;     // resampled backgrounds: lattice columns (along x)
   int textureHeight = 0;    // resampled backgrounds: lattice rows (along y)
   RangeSetting range;       // which values the ends of the colour bar stand for
@@ -36,10 +36,12 @@ struct StepResult {
   int step = -1;         // 0-based time step index
   bool complete = false; // false: cancelled part-way, nothing of it may be shown
   bool unread = false;   // the step's data never came (its reading failed or stopped): not computed
-  int texelsPerRow = 0;  // background images (when planned): rows x texelsPerRow RGB floats
+  int texelsPerRow = 0;  // background images (when planned): rows x texelsPerRow texels (colormap/background.h)
   int rows = 0;
-  std::vector<float> pressure;
+  std::vector<float> pressure; // empty when the dataset has no such scalar
   std::vector<float> temperature;
+  bool pressureNoData = false; // some texel of the image has no data
+  bool temperatureNoData = false;
   std::unique_ptr<StreamlineSet> euler; // when planned
   std::unique_ptr<StreamlineSet> rungeKutta;
   std::unique_ptr<StreamlineSet> evenlySpaced;

@@ -38,7 +38,8 @@ bool Framework::loadDataset(const char* path, bool inBackground) {
   colorPoints.clear();
   alphaPoints.clear();
   seedPoints.clear();
-  dataset.reset(); // the previous dataset (and its reader) goes first, so two never share memory
+  fitPending = true; // the first frame of the new domain fits it into the window
+  dataset.reset();   // the previous dataset (and its reader) goes first, so two never share memory
   dataset = std::make_unique<Dataset>();
   Dataset& data = *dataset;
   FrameworkLog sink(*this);

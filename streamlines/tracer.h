@@ -18,13 +18,15 @@ enum class LineEnd {
   NearOtherLine, // the line came closer than 0.1 to an earlier line of the set
   Stagnation,    // zero velocity: no direction to follow
   StepLimit,     // kMaxTraceSteps steps taken
+  NoData,        // the velocity has no data (NaN) at the next point, or on the way to it
 };
 
 // Forward tracers: trace one line from `seed` with step length h (explicit Euler, or the
 // midpoint rule of second-order Runge-Kutta) and append it to set.lines, even when it keeps no
 // point. The point that ends the line (outside the box, too close to an earlier line of the set,
 // or the point of the last step) is not kept; at a stagnation point the line keeps its last
-// point. Only lines traced earlier into the same set are obstacles.
+// point. A point where the velocity has no data is not kept either, so a line stops where the
+// data end. Only lines traced earlier into the same set are obstacles.
 //
 // `bins`, when given, must hold exactly the points of set.lines: the proximity test then asks
 // it instead of visiting every point (the same answer), and the new line's points are added to

@@ -346,7 +346,7 @@ TEST_F(Interaction, LargerWindowMapsClicksToTheBarsAsDrawn) {
   auto columnOf = [](int position) {
     return static_cast<int>(std::floor(projectedPixelX(barOffsetX(static_cast<float>(position)), 1024, 768)));
   };
-  const int colorRow = static_cast<int>(projectedPixelY((kColorBarLow + kColorBarHigh) / 2, 768));
+  const int colorRow = static_cast<int>(projectedPixelY((kColorBarLow + kColorBarHigh) / 2, 1024, 768));
   const int alphaRow = (layout.alphaTop + layout.alphaBottom) / 2;
 
   struct Case {
