@@ -25,8 +25,9 @@ enum class ControlKind {
   CheckBox,
   RadioButton,
   Trackbar,
-  ProgressBar, // progress of loading and computing (an addition of this panel)
-  Choice,      // drop-down list of fixed entries (the colour maps)
+  ProgressBar,  // progress of loading and computing (an addition of this panel)
+  Choice,       // drop-down list of fixed entries (the colour maps)
+  OptionChoice, // drop-down list of two entries bound to a flag: the text holds them as "off|on"
 };
 
 enum class Effect {
@@ -48,7 +49,16 @@ enum class Effect {
   ChooseColormap, // colour-map list: fills the colour bar from the chosen map
   SaveTransfer,   // file chooser, then both bars to a file
   LoadTransfer,   // file chooser, then both bars from a file
+  Fit,            // fits the domain into the display window again (requestFit)
 };
+
+// Ids the dialog's handlers name.
+constexpr int kDsepId = 1062;
+constexpr int kDtestId = 1063;
+constexpr int kLineStepsId = 1073;
+constexpr int kFitId = 1092;
+constexpr int kBackgroundMeshId = 1093; // "texture" or "mesh" beside Load
+constexpr int kLineBlendId = 1094;      // "added" or "blended" lines
 
 // Which display limit bounds a SetCount field.
 enum class CountLimit { None, TextureSize, ArrowCount, LineSteps };
@@ -65,7 +75,7 @@ struct ControlDef {
   std::string initial; // state at start with the Framework defaults: "1"/"0" ticked or selected,
                        // a trackbar position, an edit text; "" for none
   Effect effect;
-  bool Framework::*flag;        // SetFlag
+  bool Framework::*flag;        // SetFlag (a check box, or an OptionChoice: entry 1 sets it)
   int Framework::*intField;     // SetChoice, SetCount, ReadByApply
   float Framework::*floatField; // SetPosition, ReadByCalculate
   int onValue;                  // SetChoice

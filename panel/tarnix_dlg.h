@@ -54,6 +54,13 @@ public:
   void OnClose();
   void OnApply();
   void OnCalculate();
+  // A change of dsep, dtest or the line steps: stores them as "Calculate" does and recomputes the
+  // streamlines of the step on screen before the next frame, the others on the workers.
+  void OnSpacingChanged();
+  // The background drawn as texture or mesh: its textures are built again.
+  void OnBackgroundKindChanged();
+  // "Pressure" or "Temperature" chosen: one line when the dataset has no such scalar.
+  void OnScalarChosen();
   void OnChooseColor();
   void OnCancel();
   void OnContextMenu();
@@ -65,6 +72,9 @@ private:
   };
 
   void build();
+  // Starts the streamlines of every step again (with waitForShownStep, returns once the step on
+  // screen is there).
+  void recomputeStreamlines(bool waitForShownStep);
   void onControlChanged(const ControlDef& item, Fl_Widget* widget);
   ControlValue readControl(const ControlDef& item, Fl_Widget* widget) const;
   void showValue(const ControlDef& item, Fl_Widget* widget, const ControlValue& value);

@@ -181,6 +181,11 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
     }
     if (!ok)
       error = "bad value '" + value + "' for field " + name;
+    // A spacing the user gives is kept by every load.
+    if (ok && field.real == &Framework::dsep)
+      fw.dsepChosen = true;
+    if (ok && field.real == &Framework::dtest)
+      fw.dtestChosen = true;
     return ok;
   }
   error = "unknown field '" + name + "'";

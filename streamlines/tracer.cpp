@@ -44,7 +44,7 @@ LineEnd trace(Method method, StreamlineSet& set, const Point3& seed, float h, Po
       }
       float nearest = kNoDistance;
       const bool near = bins != nullptr ? bins->anyCloserThan(p.x, p.y, p.z, nearest)
-                                        : isNearExistingLine(set, 0, p.x, p.y, p.z, 0.0f, false);
+                                        : isNearExistingLine(set, 0, p.x, p.y, p.z, lineProximity(h), false);
       if (bins != nullptr)
         set.minDistance = nearest;
       if (near) {
