@@ -81,7 +81,10 @@ constexpr int kCornerRight = 210;
 constexpr int kCornerBottom = 112;
 
 TEST_F(OverlaysE2eTest, ProbeTextFollowsTheMouseOverTheData) {
-  start();
+  // The camera above the domain's centre leaves the probe's corner clear of the picture (a fitted
+  // view reaches into it).
+  run("xdotool mousemove 0 0");
+  startFlowProgram({"--set", "fitView=0"});
   const std::string display = displayWindow();
   ASSERT_FALSE(display.empty());
   const Image away = capture(display, "away");
