@@ -92,7 +92,8 @@ float placedOnRange(float v, const ValueRange& range) {
 long double backgroundSetBytes(long long width, long long height, int steps) {
   const long double texels = static_cast<long double>(width) * static_cast<long double>(height);
   const long double image = texels * kBackgroundTexelFloats * sizeof(float);
-  const long double gpuBytesPerStep = 2 * image;
+  // The smaller levels of a texture add a third.
+  const long double gpuBytesPerStep = 2 * image * 4 / 3;
   return static_cast<long double>(steps) * gpuBytesPerStep + 3 * image;
 }
 
@@ -226,19 +227,26 @@ BackgroundFill fillResampledBackground(const Dataset& dataset, int timeStep, int
   return fillResult(images);
 }
 
-int meshLineStride(int dimX, int dimY, double width, double height, double pixelsPerDataUnit) {
-  if (dimX < 2 || dimY < 2 || !(pixelsPerDataUnit > 0.0) || !std::isfinite(pixelsPerDataUnit))
-    return 1;
-  double cell = HUGE_VAL; // pixels across the narrower side of an average cell
-  if (std::fabs(width) > 0.0)
-    cell = std::min(cell, std::fabs(width) / (dimX - 1) * pixelsPerDataUnit);
-  if (std::fabs(height) > 0.0)
-    cell = std::min(cell, std::fabs(height) / (dimY - 1) * pixelsPerDataUnit);
+namespace {
+
+// The power of two that makes `count - 1` cells over `extent` at least kMeshCellPixels wide.
+int strideAlong(int count, double extent, double pixelsPerDataUnit) {
+  const double cell = std::fabs(extent) / (count - 1) * pixelsPerDataUnit; // pixels across a cell
   if (!std::isfinite(cell) || !(cell > 0.0))
     return 1;
-  const int largest = std::max(dimX, dimY);
   int stride = 1;
-  while (stride * cell < kMeshCellPixels && stride < largest)
+  while (stride * cell < kMeshCellPixels && stride < count)
     stride *= 2;
+  return stride;
+}
+
+} // namespace
+
+MeshStride meshLineStride(int dimX, int dimY, double width, double height, double pixelsPerDataUnit) {
+  MeshStride stride;
+  if (dimX < 2 || dimY < 2 || !(pixelsPerDataUnit > 0.0) || !std::isfinite(pixelsPerDataUnit))
+    return stride;
+  stride.x = strideAlong(dimX, width, pixelsPerDataUnit);
+  stride.y = strideAlong(dimY, height, pixelsPerDataUnit);
   return stride;
 }

@@ -88,10 +88,16 @@ BackgroundFill fillResampledBackground(const Dataset& dataset, int timeStep, int
                                        const VertexLocator* locator = nullptr,
                                        const std::atomic<bool>* cancel = nullptr);
 
-// The mesh background draws every `stride`-th grid line (and the last), the smallest power of two
-// that makes its cells at least kMeshCellPixels pixels across on screen: cells smaller than that
-// are drawn together, with the values of every vertex still interpolated between them by the
-// texture. `width` and `height` are the domain box's extents and `pixelsPerDataUnit` the scale
-// of the view; a grid without cells gives 1.
-constexpr double kMeshCellPixels = 4.0;
-int meshLineStride(int dimX, int dimY, double width, double height, double pixelsPerDataUnit);
+// The mesh background draws every `x`-th grid line along x and every `y`-th along y (and the
+// last ones): the smallest powers of two that make its cells at least kMeshCellPixels pixels
+// across on screen in each direction. Cells smaller than that are drawn together, and the values
+// of every vertex are still interpolated between them by the texture; a small on-screen error of
+// the grid lines' course (a chord across a few cells) buys a frame as fast as the texture's.
+// `width` and `height` are the domain box's extents and `pixelsPerDataUnit` the scale of the view;
+// a grid without cells gives 1 and 1.
+constexpr double kMeshCellPixels = 16.0;
+struct MeshStride {
+  int x = 1;
+  int y = 1;
+};
+MeshStride meshLineStride(int dimX, int dimY, double width, double height, double pixelsPerDataUnit);

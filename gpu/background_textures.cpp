@@ -35,7 +35,12 @@ void uploadBackground(unsigned int& slot, BackgroundTextureInfo& info, int texel
   // Two 32-bit floats a texel: the value as luminance (a grey level when drawn without shaders),
   // whether there is data as alpha. Filtering then interpolates both between the texel centres.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA32F_ARB, texelsPerRow, rows, 0, GL_LUMINANCE_ALPHA, GL_FLOAT, image);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  // Where several texels fall on one pixel (a fine grid seen whole) a smaller level gives their
+  // mean, and is read as fast as a small texture: the value of its texels with data is still
+  // luminance over alpha, since a texel without data holds 0 in both. Drawn larger than its
+  // texels, the full level is read, exactly as above.
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Clamped, so that linear filtering at the domain's border never blends in the opposite border.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

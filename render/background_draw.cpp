@@ -68,7 +68,7 @@ double pixelsPerDataUnit() {
 // data x to world -X, data y to world +Z, both times the view's scale.
 void drawMesh(const Grid& grid, float cx, float cy) {
   const DomainBox box = domainBox(grid);
-  const int stride = meshLineStride(grid.dimX(), grid.dimY(), box.width(), box.height(), pixelsPerDataUnit());
+  const MeshStride stride = meshLineStride(grid.dimX(), grid.dimY(), box.width(), box.height(), pixelsPerDataUnit());
   MeshBatch batch;
   if (!backgroundMeshBatch(grid, cx, cy, stride, batch))
     return;

@@ -28,9 +28,9 @@ constexpr long long kStreamlineBudgetBytes = 512LL * 1024 * 1024;
 constexpr int kBytesPerSpacedPoint = 48;
 constexpr int kBytesPerTracedPoint = 16;
 // Evenly spaced points per time step are estimated as the box area covered by lines dsep apart
-// with a point every step (streamlineStep of the box), times this factor, which leaves room above the densities met: lines
-// end between dtest and dsep from each other, and on the demo datasets and test fields the drawn
-// points came to 0.75 to 0.93 times area / (dsep * step) (bench/streamlines_bench, Spacing/*).
+// with a point every step (streamlineStep of the box), times this factor, which leaves room above the densities met:
+// lines end between dtest and dsep from each other, and on the demo datasets and test fields the drawn points came to
+// 0.75 to 0.93 times area / (dsep * step) (bench/streamlines_bench, Spacing/*).
 constexpr double kSpacedPointsFactor = 1.25;
 
 // What a computation of the streamlines of a dataset needs besides the dataset.

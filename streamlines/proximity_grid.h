@@ -48,7 +48,7 @@ constexpr float kLineProximity = 0.1f; // Euler and Runge-Kutta lines end this c
 // The distance at which Euler and Runge-Kutta lines of step h end near another line: 2.5 steps,
 // kLineProximity exactly for the step of 0.04.
 float lineProximity(float h);
-constexpr float kNoDistance = 1e10f;   // minDistance when no point was visited
+constexpr float kNoDistance = 1e10f; // minDistance when no point was visited
 
 // An exact stand-in for a test that visits every stored point: points are kept in square bins
 // at least twice the radius wide over the domain box, so every point closer than the radius to a

@@ -30,8 +30,8 @@ enum class LineEnd {
 // point. A point where the velocity has no data is not kept either, so a line stops where the
 // data end. Only lines traced earlier into the same set are obstacles.
 //
-// `bins`, when given, must hold exactly the points of set.lines, with radius lineProximity(h): the proximity test then asks
-// it instead of visiting every point (the same answer), and the new line's points are added to
-// it. Without bins every earlier point is visited at every step.
+// `bins`, when given, must hold exactly the points of set.lines, with radius lineProximity(h): the proximity test then
+// asks it instead of visiting every point (the same answer), and the new line's points are added to it. Without bins
+// every earlier point is visited at every step.
 LineEnd traceEuler(StreamlineSet& set, const Point3& seed, float h, PointBins* bins = nullptr);
 LineEnd traceRungeKutta(StreamlineSet& set, const Point3& seed, float h, PointBins* bins = nullptr);

@@ -190,27 +190,30 @@ TEST(BackgroundTest, ScalarsAreFoundByMeaningWhateverTheFileHolds) {
   EXPECT_EQ(missingScalarMessage(empty, 30), "") << "nothing loaded, nothing to say";
 }
 
-TEST(BackgroundTest, TheMeshDrawsCellsAtLeastFourPixelsAcross) {
+TEST(BackgroundTest, TheMeshDrawsCellsAtLeastSixteenPixelsAcrossInEachDirection) {
   struct Case {
     const char* name;
     int dimX, dimY;
     double width, height, pixelsPerDataUnit;
-    int stride;
+    int strideX, strideY;
   };
   const Case cases[] = {
-      {"cells of 8 pixels", 101, 51, 100.0, 50.0, 8.0, 1},
-      {"cells of exactly 4 pixels", 101, 51, 100.0, 50.0, 4.0, 1},
-      {"1000 x 1000 over 700 pixels", 1000, 1000, 10.0, 10.0, 70.0, 8},
-      {"the narrower side decides", 1001, 11, 10.0, 10.0, 100.0, 4},
-      {"decreasing coordinates", 1000, 1000, -10.0, -10.0, 70.0, 8},
-      {"no cells", 1, 50, 0.0, 10.0, 70.0, 1},
-      {"a flat box", 100, 100, 10.0, 0.0, 10.0, 4},
-      {"no scale", 100, 100, 10.0, 10.0, 0.0, 1},
-      {"never beyond the grid", 3, 3, 1e-9, 1e-9, 1.0, 4},
+      {"cells of 32 pixels", 101, 51, 100.0, 50.0, 32.0, 1, 1},
+      {"cells of exactly 16 pixels", 101, 51, 100.0, 50.0, 16.0, 1, 1},
+      {"cells of 8 pixels", 101, 51, 100.0, 50.0, 8.0, 2, 2},
+      {"1000 x 1000 over 700 pixels", 1000, 1000, 10.0, 10.0, 70.0, 32, 32},
+      {"each direction on its own", 1001, 11, 10.0, 10.0, 100.0, 16, 1},
+      {"decreasing coordinates", 1000, 1000, -10.0, -10.0, 70.0, 32, 32},
+      {"no cells", 1, 50, 0.0, 10.0, 70.0, 1, 1},
+      {"a flat box", 100, 100, 10.0, 0.0, 10.0, 16, 1},
+      {"no scale", 100, 100, 10.0, 10.0, 0.0, 1, 1},
+      {"never beyond the grid", 3, 3, 1e-9, 1e-9, 1.0, 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(meshLineStride(c.dimX, c.dimY, c.width, c.height, c.pixelsPerDataUnit), c.stride);
+    const MeshStride stride = meshLineStride(c.dimX, c.dimY, c.width, c.height, c.pixelsPerDataUnit);
+    EXPECT_EQ(stride.x, c.strideX);
+    EXPECT_EQ(stride.y, c.strideY);
   }
 }
 
@@ -338,8 +341,10 @@ TEST(BackgroundTest, SizesBeyondTheGlOrTheMemoryAreRefusedWithAReason) {
 
 TEST(BackgroundTest, TheWholeSetOfTimeStepsIsCheckedAgainstTheBudget) {
   constexpr long double kMiB = 1024.0L * 1024.0L;
-  // Per step two textures of two floats a texel; once, two scratch images and the upload.
-  EXPECT_EQ(backgroundSetBytes(250, 200, 10), 10 * 2 * 8 * 50000.0L + 3 * 8 * 50000.0L);
+  // Per step two textures of two floats a texel, their smaller levels a third more; once, two
+  // scratch images and the upload.
+  EXPECT_NEAR(static_cast<double>(backgroundSetBytes(250, 200, 10)), 10 * 2 * 8 * 50000.0 * 4 / 3 + 3 * 8 * 50000.0,
+              1.0);
   struct Case {
     const char* name;
     long long size;
@@ -348,11 +353,11 @@ TEST(BackgroundTest, TheWholeSetOfTimeStepsIsCheckedAgainstTheBudget) {
     bool fits;
   };
   const Case cases[] = {
-      {"4096 for 60 steps within 16 GiB", 4096, 60, 16384 * kMiB, true},
-      {"4096 for 60 steps beyond 15 GiB", 4096, 60, 15360 * kMiB, false},
-      {"8192 for 60 steps, about 62 GiB", 8192, 60, 32768 * kMiB, false},
+      {"4096 for 60 steps within 24 GiB", 4096, 60, 24576 * kMiB, true},
+      {"4096 for 60 steps beyond 20 GiB", 4096, 60, 20480 * kMiB, false},
+      {"8192 for 60 steps, about 81 GiB", 8192, 60, 32768 * kMiB, false},
       {"8192 for one step", 8192, 1, 16384 * kMiB, true},
-      {"250 for 200 steps within 200 MiB", 250, 200, 200 * kMiB, true},
+      {"250 for 200 steps within 300 MiB", 250, 200, 300 * kMiB, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
