@@ -119,12 +119,13 @@ TEST_F(SpacingAtLoadTest, ALoadDerivesTheSpacingTheUserHasNotChosen) {
   EXPECT_FLOAT_EQ(framework.dsep, 0.3f) << "the user's dsep stays";
   EXPECT_FLOAT_EQ(framework.dtest, 0.25f) << "dtest follows it";
   ASSERT_TRUE(setFrameworkField(framework, "dtest", "0.1", error)) << error;
-  view.shown.clear();
+  const std::size_t before = framework.logText.size();
   ASSERT_TRUE(framework.loadDataset("dat/small/"));
   EXPECT_FLOAT_EQ(framework.dsep, 0.3f);
   EXPECT_FLOAT_EQ(framework.dtest, 0.1f);
-  EXPECT_EQ(view.shown.find("Evenly spaced streamlines for this"), std::string::npos)
-      << "nothing derived, nothing said";
+  // The log holds the newest lines first: those of this load come before the older text.
+  const std::string lastLoad = framework.logText.substr(0, framework.logText.size() - before);
+  EXPECT_EQ(lastLoad.find("Evenly spaced streamlines for this"), std::string::npos) << "nothing derived, nothing said";
 }
 
 } // namespace
