@@ -394,7 +394,7 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
     requestFit(framework);
     break;
   case Effect::ReadByCalculate:
-    dlg->OnSpacingChanged();
+    dlg->OnSpacingChanged(false);
     break;
   default: {
     const int lineSteps = framework.lineSteps;
@@ -406,7 +406,7 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
     if (item.intField == &Framework::backgroundChannel)
       dlg->OnScalarChosen();
     if (item.id == kLineStepsId && framework.lineSteps != lineSteps)
-      dlg->OnSpacingChanged();
+      dlg->OnSpacingChanged(true);
     break;
   }
   }
@@ -687,7 +687,7 @@ void CTarnixDlg::OnCalculate() {
   recomputeStreamlines(false);
 }
 
-void CTarnixDlg::OnSpacingChanged() {
+void CTarnixDlg::OnSpacingChanged(bool stepsChanged) {
   if (busy_)
     return;
   const float dsep = framework.dsep;
@@ -703,7 +703,7 @@ void CTarnixDlg::OnSpacingChanged() {
     showFrameworkValue(kDtestId);
     return;
   }
-  if (framework.dsep == dsep && framework.dtest == dtest && framework.lineSteps == lineSteps)
+  if (!stepsChanged && framework.dsep == dsep && framework.dtest == dtest && framework.lineSteps == lineSteps)
     return; // nothing changed: the lines on screen are those of these values
   recomputeStreamlines(true);
 }

@@ -54,9 +54,10 @@ public:
   void OnClose();
   void OnApply();
   void OnCalculate();
-  // A change of dsep, dtest or the line steps: stores them as "Calculate" does and recomputes the
-  // streamlines of the step on screen before the next frame, the others on the workers.
-  void OnSpacingChanged();
+  // A change of dsep, dtest or the line steps (`stepsChanged`: the steps box took a new value):
+  // stores them as "Calculate" does and recomputes the streamlines of the step on screen before the
+  // next frame, the others on the workers.
+  void OnSpacingChanged(bool stepsChanged);
   // The background drawn as texture or mesh: its textures are built again.
   void OnBackgroundKindChanged();
   // "Pressure" or "Temperature" chosen: one line when the dataset has no such scalar.
