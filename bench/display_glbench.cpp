@@ -1,6 +1,7 @@
 // The display under a real GL (run under Xvfb): the background build of one time step with its
-// upload, and the frame time at 800 x 600 on the vortex demo next to a bare frame (clear and swap
-// only) measured in the same run.
+// upload, the frame time at 800 x 600 on the vortex demo next to a bare frame (clear and swap
+// only) measured in the same run, the background drawn as a texture and as the grid's cells on a
+// 1000 x 1000 grid, and the update of the lines on screen after a change of the spacing.
 //
 // Run from a directory that holds dat/vortex, dat/doublegyre, shaders/ and arrow.bmp (the
 // repository root after scripts/run or tools/make_demo_data), and dat/large for the large load
@@ -12,8 +13,12 @@
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +27,8 @@
 #include "compute/step_work.h"
 #include "compute/streamline_computation.h"
 #include "dataset/dataset.h"
+#include "dataset/dataset_writer.h"
+#include "display/background_rebuild.h"
 #include "display/display_window.h"
 #include "display/frame_loop.h"
 #include "display/recompute.h"
@@ -270,6 +277,134 @@ void BM_StyleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StyleFrame)->Arg(102)->Arg(103)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// A 1000 x 1000 curvilinear grid on about 10 x 10 (grid lines gently waved), one time step,
+// written once into a temporary directory; its path, or "" when it could not be written.
+std::string meshDirectory; // removed when the program ends
+
+std::string largeCurvilinearDataset() {
+  static std::string path;
+  static bool tried = false;
+  if (tried)
+    return path;
+  tried = true;
+  const std::string temp = std::filesystem::temp_directory_path().string() + "/tarnix-meshbench-XXXXXX";
+  std::vector<char> pattern(temp.begin(), temp.end());
+  pattern.push_back('\0');
+  if (mkdtemp(pattern.data()) == nullptr)
+    return path;
+  meshDirectory = pattern.data();
+  DatasetLayout layout;
+  layout.dir = meshDirectory + "/mesh";
+  layout.sizeI = 1000;
+  layout.sizeJ = 1000;
+  layout.position = [](int i, int j, float& x, float& y) {
+    x = 0.01f * static_cast<float>(i) + 0.05f * std::sin(0.02f * static_cast<float>(j));
+    y = 0.01f * static_cast<float>(j) + 0.05f * std::sin(0.02f * static_cast<float>(i));
+  };
+  layout.record = [](int, int i, int j, float* r) {
+    r[0] = 1.0f;
+    r[1] = r[2] = 0.0f;
+    r[3] = std::sin(0.01f * static_cast<float>(i)) * std::cos(0.013f * static_cast<float>(j));
+    r[4] = 0.0f;
+  };
+  if (writeDataset(layout))
+    path = layout.dir + "/";
+  return path;
+}
+
+// Frame time with the background alone (no arrows, lines, legend, frame rate) on the 1000 x 1000
+// grid, fitted into 800 x 600: the default texture (resampled on 250 x 250, one quad) against the
+// mesh (the grid's cells, every k-th line where cells are below kMeshCellPixels, with a texel per
+// vertex). Both sets of textures are built once; the frames swap which one slot 0 holds (the
+// slot's size record stays the mesh's, which only moves the quad's corners by a fraction of a
+// texel). Texture and mesh frames alternate in batches of ten, so both see the same machine load;
+// "ratio" is the mesh's frame time over the texture's. The goal is at most 2.
+void BM_MeshFrameRatio(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  const std::string path = largeCurvilinearDataset();
+  if (path.empty())
+    return state.SkipWithError("the 1000 x 1000 grid could not be written");
+  cancelStepWork();
+  if (!framework.loadDataset(path.c_str()) || framework.dataset == nullptr)
+    return state.SkipWithError("the 1000 x 1000 grid could not be loaded");
+  framework.showBackground = true;
+  framework.showArrows = false;
+  framework.showStreamlines = false;
+  framework.showFps = false;
+  framework.showLegend = false;
+  framework.animate = false;
+  framework.backgroundMesh = false;
+  recompute();
+  waitForStepWork();
+  const unsigned int texture = framework.pressureTextures[0];
+  framework.pressureTextures[0] = 0; // kept out of the next build's release
+  framework.backgroundMesh = true;
+  rebuildBackgrounds();
+  const unsigned int perVertex = framework.pressureTextures[0];
+  framework.currentTimeStep = 1;
+
+  using Clock = std::chrono::steady_clock;
+  double textureSeconds = 0.0;
+  double meshSeconds = 0.0;
+  for (auto _ : state) {
+    framework.backgroundMesh = false;
+    framework.pressureTextures[0] = texture;
+    auto t0 = Clock::now();
+    for (int k = 0; k < 10; ++k)
+      vortexFrame();
+    auto t1 = Clock::now();
+    framework.backgroundMesh = true;
+    framework.pressureTextures[0] = perVertex;
+    for (int k = 0; k < 10; ++k)
+      vortexFrame();
+    auto t2 = Clock::now();
+    textureSeconds += std::chrono::duration<double>(t1 - t0).count();
+    meshSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  glDeleteTextures(1, &texture);
+  const double frames = 10.0 * static_cast<double>(state.iterations());
+  state.counters["texture_ms"] = 1e3 * textureSeconds / frames;
+  state.counters["mesh_ms"] = 1e3 * meshSeconds / frames;
+  state.counters["ratio"] = textureSeconds > 0.0 ? meshSeconds / textureSeconds : 0.0;
+}
+BENCHMARK(BM_MeshFrameRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Wall time from a change of dsep in the panel to the frame that shows the new lines of the step
+// on screen (dat/doublegyre, dsep about 0.15, dtest 83 percent of it, as the panel's slider
+// gives): the computation of the other steps starts again, the step on screen first, and the
+// frame is drawn as soon as that one is there. The goal is 0.2 s.
+void BM_LiveSpacing(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  static bool loaded = false;
+  if (!loaded) {
+    cancelStepWork();
+    if (!framework.loadDataset("dat/doublegyre/") || framework.dataset == nullptr)
+      return state.SkipWithError("no dat/doublegyre (run tools/make_demo_data dat)");
+    framework.dsep = 0.15f;
+    framework.dtest = 0.83f * framework.dsep;
+    recompute();
+    waitForStepWork();
+    loaded = true;
+  }
+  useLayers(1);
+  framework.animate = false;
+  framework.currentTimeStep = 1;
+  int k = 0;
+  for (auto _ : state) {
+    // A new value every time (0.150, 0.151, 0.150, ...), so the lines are really computed again.
+    framework.dsep = (k++ % 2 == 0) ? 0.151f : 0.15f;
+    framework.dtest = 0.83f * framework.dsep;
+    cancelStepWork();
+    startStepWork(false);
+    waitForTimeStep(framework.currentTimeStep);
+    vortexFrame();
+  }
+  cancelStepWork();
+}
+BENCHMARK(BM_LiveSpacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -285,5 +420,9 @@ int main(int argc, char** argv) {
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (!meshDirectory.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(meshDirectory, ignored);
+  }
   return 0;
 }

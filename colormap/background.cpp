@@ -2,40 +2,78 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <limits>
 
+#include "dataset/cell_point.h"
 #include "dataset/dataset.h"
 #include "dataset/vertex_locator.h"
 
 namespace {
 
-// A channel of one time step with the range its values are placed on.
+// A channel of one time step with the range its values are placed on; no channel when the dataset
+// does not hold it.
 struct RangedChannel {
   const Channel* channel;
   ValueRange range;
 };
 
 RangedChannel rangedChannel(const Dataset& dataset, int channel, int timeStep, const RangeSetting& setting) {
+  if (channel < 0)
+    return {nullptr, ValueRange{}};
   return {storedChannel(dataset, channel, timeStep), rangeInForce(dataset, channel, timeStep, setting)};
 }
 
-float channelValue(const RangedChannel& c, int vertex) {
-  if (c.channel == nullptr)
-    return 0.0f;
-  return valueOnRange(c.channel->values[vertex], c.range);
+// The image of one scalar as a fill writes it: where to, from which channel, and whether a texel
+// without data was written.
+struct ScalarImage {
+  float* image;
+  RangedChannel source;
+  bool noData = false;
+};
+
+BackgroundFill fillResult(const ScalarImage (&images)[2]) {
+  return {images[0].noData, images[1].noData};
 }
 
-void writeTexel(float* image, std::int64_t texel, float value) {
-  float* rgb = image + 3 * texel;
-  rgb[0] = value;
-  rgb[1] = value;
-  rgb[2] = value;
+float valueAt(const RangedChannel& c, int vertex) {
+  if (c.channel == nullptr)
+    return std::numeric_limits<float>::quiet_NaN();
+  return placedOnRange(c.channel->values[vertex], c.range);
+}
+
+float interpolatedAt(const RangedChannel& c, const Grid& grid, const CellPoint& point) {
+  if (c.channel == nullptr)
+    return std::numeric_limits<float>::quiet_NaN();
+  return placedOnRange(interpolateInCell(grid, c.channel->values.get(), point), c.range);
 }
 
 } // namespace
+
+bool writeBackgroundTexel(float* image, std::int64_t texel, float value) {
+  float* texelData = image + kBackgroundTexelFloats * texel;
+  const bool data = !std::isnan(value);
+  texelData[0] = data ? value : 0.0f;
+  texelData[1] = data ? 1.0f : 0.0f;
+  return data;
+}
+
+int backgroundScalarChannel(const Dataset& dataset, int backgroundChannel) {
+  const ChannelRoles roles = channelRoles(dataset);
+  return backgroundChannel == 40 ? roles.pressure : roles.temperature;
+}
+
+std::string missingScalarMessage(const Dataset& dataset, int backgroundChannel) {
+  if (dataset.channelCount < 4 || backgroundScalarChannel(dataset, backgroundChannel) >= 0)
+    return "";
+  const int scalars = dataset.channelCount - 4;
+  const std::string name = backgroundChannel == 40 ? "Pressure" : "Temperature";
+  return "The dataset has no " + name + " (it holds " + std::to_string(scalars) +
+         (scalars == 1 ? " scalar" : " scalars") + "); no background is shown.";
+}
 
 float normalisedValue(float v, float minimum, float maximum) {
   const float range = maximum - minimum;
@@ -45,11 +83,18 @@ float normalisedValue(float v, float minimum, float maximum) {
   return std::isnan(n) ? 0.0f : n;
 }
 
+float placedOnRange(float v, const ValueRange& range) {
+  if (std::isnan(v))
+    return v;
+  return normalisedValue(v, range.minimum, range.maximum);
+}
+
 long double backgroundSetBytes(long long width, long long height, int steps, int pairsHeld) {
   const long double texels = static_cast<long double>(width) * static_cast<long double>(height);
-  const long double floatImage = texels * 3 * sizeof(float);
-  const long double gpuBytesPerStep = 2 * texels * 4;
-  return static_cast<long double>(steps) * gpuBytesPerStep + (2.0L * pairsHeld + 1) * floatImage;
+  const long double image = texels * kBackgroundTexelFloats * sizeof(float);
+  // The smaller levels of a texture add a third.
+  const long double gpuBytesPerStep = 2 * image * 4 / 3;
+  return static_cast<long double>(steps) * gpuBytesPerStep + (2.0L * pairsHeld + 1) * image;
 }
 
 long double backgroundMemoryBudget() {
@@ -101,30 +146,48 @@ bool backgroundSizeFits(long long width, long long height, int maxTextureSize, s
   return backgroundSetFits(width, height, 1, 1, maxTextureSize, backgroundMemoryBudget(), reason);
 }
 
-void fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature,
-                               const RangeSetting& range) {
+BackgroundFill fillEquidistantBackground(const Dataset& dataset, int timeStep, float* pressure, float* temperature,
+                                         const RangeSetting& range) {
   const Grid& grid = dataset.grid;
   const int n1 = grid.dimX();
   const int n2 = grid.dimY();
-  const RangedChannel p = rangedChannel(dataset, kPressureChannel, timeStep, range);
-  const RangedChannel t = rangedChannel(dataset, kTemperatureChannel, timeStep, range);
-  for (int a = 0; a < n1; ++a) {
-    for (int b = 0; b < n2; ++b) {
-      const int vertex = grid.vertexIndex(a, b);
-      const std::int64_t texel = static_cast<std::int64_t>(a) * n2 + b;
-      writeTexel(pressure, texel, channelValue(p, vertex));
-      writeTexel(temperature, texel, channelValue(t, vertex));
+  const ChannelRoles roles = channelRoles(dataset);
+  ScalarImage images[2] = {{pressure, rangedChannel(dataset, roles.pressure, timeStep, range)},
+                           {temperature, rangedChannel(dataset, roles.temperature, timeStep, range)}};
+  for (ScalarImage& target : images) {
+    if (target.image == nullptr)
+      continue;
+    for (int a = 0; a < n1; ++a) {
+      for (int b = 0; b < n2; ++b) {
+        const std::int64_t texel = static_cast<std::int64_t>(a) * n2 + b;
+        if (!writeBackgroundTexel(target.image, texel, valueAt(target.source, grid.vertexIndex(a, b))))
+          target.noData = true;
+      }
     }
   }
+  return fillResult(images);
 }
 
-void fillResampledBackground(const Dataset& dataset, int timeStep, int width, int height, float* pressure,
-                             float* temperature, const RangeSetting& range, const VertexLocator* locator,
-                             const std::atomic<bool>* cancel) {
+namespace {
+
+// Sample k of n from `start` over `extent`, both ends included; a lattice of one sample takes the
+// middle.
+float latticeCoordinate(float start, float extent, int k, int n) {
+  if (n <= 1)
+    return start + 0.5f * extent;
+  return start + extent * static_cast<float>(k) / static_cast<float>(n - 1);
+}
+
+} // namespace
+
+BackgroundFill fillResampledBackground(const Dataset& dataset, int timeStep, int width, int height, float* pressure,
+                                       float* temperature, const RangeSetting& range, const VertexLocator* locator,
+                                       const std::atomic<bool>* cancel) {
   const Grid& grid = dataset.grid;
   VertexCursor cursor; // every time step starts its search at the first vertex
-  const RangedChannel p = rangedChannel(dataset, kPressureChannel, timeStep, range);
-  const RangedChannel t = rangedChannel(dataset, kTemperatureChannel, timeStep, range);
+  const ChannelRoles roles = channelRoles(dataset);
+  ScalarImage images[2] = {{pressure, rangedChannel(dataset, roles.pressure, timeStep, range)},
+                           {temperature, rangedChannel(dataset, roles.temperature, timeStep, range)}};
   const float* p0 = grid.vertex(grid.vertexIndex(0, 0));
   const float* px = grid.vertex(grid.vertexIndex(grid.dimX() - 1, 0));
   const float* py = grid.vertex(grid.vertexIndex(0, grid.dimY() - 1));
@@ -134,19 +197,56 @@ void fillResampledBackground(const Dataset& dataset, int timeStep, int width, in
   const float y0 = p0[1];
   const float dx = px[0] - x0;
   const float dy = py[1] - y0;
+  const bool hasCells = grid.dimX() > 1 && grid.dimY() > 1;
   // Outer x, inner y: successive samples lie next to each other, so each search starts next to
   // its answer.
   for (int j = 0; j < width; ++j) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
-      return;
-    const float x = x0 + dx * static_cast<float>(j) / static_cast<float>(width);
+      return fillResult(images);
+    const float x = latticeCoordinate(x0, dx, j, width);
     for (int k = 0; k < height; ++k) {
-      const float y = y0 + dy * static_cast<float>(k) / static_cast<float>(height);
+      const float y = latticeCoordinate(y0, dy, k, height);
       const int vertex =
           locator != nullptr ? locator->nearest(grid, cursor, x, y, 0.0f) : walkNearestVertex(grid, cursor, x, y, 0.0f);
+      CellPoint point;
+      const bool inCell = hasCells && locateInCell(grid, cursor.i, cursor.j, x, y, point);
       const std::int64_t texel = static_cast<std::int64_t>(j) * height + k;
-      writeTexel(pressure, texel, channelValue(p, vertex));
-      writeTexel(temperature, texel, channelValue(t, vertex));
+      for (ScalarImage& target : images) {
+        if (target.image == nullptr)
+          continue;
+        float value = std::numeric_limits<float>::quiet_NaN(); // outside every cell: no data
+        if (inCell)
+          value = interpolatedAt(target.source, grid, point);
+        else if (!hasCells)
+          value = valueAt(target.source, vertex);
+        if (!writeBackgroundTexel(target.image, texel, value))
+          target.noData = true;
+      }
     }
   }
+  return fillResult(images);
+}
+
+namespace {
+
+// The power of two that makes `count - 1` cells over `extent` at least kMeshCellPixels wide.
+int strideAlong(int count, double extent, double pixelsPerDataUnit) {
+  const double cell = std::fabs(extent) / (count - 1) * pixelsPerDataUnit; // pixels across a cell
+  if (!std::isfinite(cell) || !(cell > 0.0))
+    return 1;
+  int stride = 1;
+  while (stride * cell < kMeshCellPixels && stride < count)
+    stride *= 2;
+  return stride;
+}
+
+} // namespace
+
+MeshStride meshLineStride(int dimX, int dimY, double width, double height, double pixelsPerDataUnit) {
+  MeshStride stride;
+  if (dimX < 2 || dimY < 2 || !(pixelsPerDataUnit > 0.0) || !std::isfinite(pixelsPerDataUnit))
+    return stride;
+  stride.x = strideAlong(dimX, width, pixelsPerDataUnit);
+  stride.y = strideAlong(dimY, height, pixelsPerDataUnit);
+  return stride;
 }

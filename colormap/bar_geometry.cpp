@@ -5,10 +5,13 @@
 
 namespace {
 
-// Pixels per world unit on the bars' plane: half the window height spans tan(fov / 2) * depth.
-double pixelsPerUnit(int height) {
-  const double halfFov = kFieldOfViewDegrees * 0.5 * M_PI / 180.0;
-  return 0.5 * height / (std::tan(halfFov) * kBarDepth);
+double halfFieldOfView() {
+  return kFieldOfViewDegrees * 0.5 * M_PI / 180.0;
+}
+
+// Pixels per editor unit: the perspective's, or fewer where the window is too narrow.
+double editorPixelsPerUnit(int width, int height) {
+  return barPlanePixelsPerUnit(height) * editorScale(width, height);
 }
 
 int pixelHolding(double coordinate) {
@@ -17,14 +20,32 @@ int pixelHolding(double coordinate) {
 
 } // namespace
 
-// gluLookAt with the eye looking down -Y and +Z up puts world +X on the screen's left, so an
-// offset dx appears -dx from the centre column; +Z offsets go up, that is to smaller rows.
-double projectedPixelX(float dx, int width, int height) {
-  return 0.5 * width - pixelsPerUnit(height) * dx;
+double barPlanePixelsPerUnit(int height) {
+  // Half the window height spans tan(fov / 2) * depth.
+  return 0.5 * std::max(height, 1) / (std::tan(halfFieldOfView()) * kBarDepth);
 }
 
-double projectedPixelY(float dz, int height) {
-  return 0.5 * height - pixelsPerUnit(height) * dz;
+double barPlaneBottom() {
+  return std::tan(halfFieldOfView()) * kBarDepth;
+}
+
+double editorScale(int width, int height) {
+  // Left of the window's middle lie the bar's start (kBarStartX) and half its first label.
+  const double room = 0.5 * std::max(width, 1) - kEditorMargin;
+  const double fitting = room / (kBarStartX + kLegendLabelOverhang);
+  const double perspective = barPlanePixelsPerUnit(height);
+  return fitting >= perspective ? 1.0 : std::max(fitting, 1.0) / perspective;
+}
+
+// gluLookAt with the eye looking down -Y and +Z up puts world +X on the screen's left, so an
+// offset dx appears -dx from the centre column; +Z offsets go up, that is to smaller rows. The
+// editor is anchored at the middle of the bottom edge, which lies barPlaneBottom() below the eye.
+double projectedPixelX(float dx, int width, int height) {
+  return 0.5 * std::max(width, 1) - editorPixelsPerUnit(width, height) * dx;
+}
+
+double projectedPixelY(float dz, int width, int height) {
+  return std::max(height, 1) - editorPixelsPerUnit(width, height) * (dz + barPlaneBottom());
 }
 
 EditorLayout editorLayout(int width, int height) {
@@ -33,17 +54,18 @@ EditorLayout editorLayout(int width, int height) {
   EditorLayout layout;
   layout.barLeft = pixelHolding(projectedPixelX(barOffsetX(0.0f), width, height));
   layout.barRight = std::max(layout.barLeft + 1, pixelHolding(projectedPixelX(barOffsetX(100.0f), width, height)));
-  layout.colorTop = pixelHolding(projectedPixelY(kColorZoneTop, height));
-  layout.colorBottom = pixelHolding(projectedPixelY(kColorZoneBottom, height));
-  layout.alphaTop = pixelHolding(projectedPixelY(kAlphaZoneTop, height));
-  layout.alphaBottom = pixelHolding(projectedPixelY(kAlphaZoneBottom, height));
-  layout.alphaOpaqueY = pixelHolding(projectedPixelY(kAlphaOpaqueLevel, height));
+  layout.colorTop = pixelHolding(projectedPixelY(kColorZoneTop, width, height));
+  layout.colorBottom = pixelHolding(projectedPixelY(kColorZoneBottom, width, height));
+  layout.alphaTop = pixelHolding(projectedPixelY(kAlphaZoneTop, width, height));
+  layout.alphaBottom = pixelHolding(projectedPixelY(kAlphaZoneBottom, width, height));
+  layout.alphaOpaqueY = pixelHolding(projectedPixelY(kAlphaOpaqueLevel, width, height));
   // The window's bottom edge; the projection puts it at row `height` exactly.
   layout.alphaClearY = std::max(layout.alphaOpaqueY + 1, height);
-  // Pixels per world unit grow linearly with the height (the vertical field of view is fixed),
-  // so the tolerance scales by the height's ratio to the reference; at 600 rows it is exact.
-  layout.pickPixelsPerMarkerWidth =
-      kPickPixelsPerMarkerWidth * static_cast<float>(height) / static_cast<float>(kReferenceWindowHeight);
+  // Pixels per world unit grow with the editor (with the height while the window is wide enough),
+  // so the tolerance scales by the editor's size against a 600-row window; there it is exact.
+  layout.pickPixelsPerMarkerWidth = static_cast<float>(kPickPixelsPerMarkerWidth * editorPixelsPerUnit(width, height) /
+                                                       barPlanePixelsPerUnit(kReferenceWindowHeight));
+  layout.top = pixelHolding(projectedPixelY(kEditorTop, width, height));
   return layout;
 }
 
@@ -73,6 +95,21 @@ int pickControlPoint(const std::vector<ControlPoint>& points, int x, float marke
       return static_cast<int>(i);
   }
   return -1;
+}
+
+TextPlace frameRateTextPlace(int width, int height, int textWidth) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  TextPlace place;
+  // Right of the colour bar, at its lower edge, where it always stood in an 800 x 600 window.
+  place.x = static_cast<int>(std::lround(projectedPixelX(kBarStartX - kBarSpanX - 0.5f, width, height)));
+  place.baseline = static_cast<int>(std::lround(projectedPixelY(kColorBarLow, width, height)));
+  if (place.x + textWidth > width - kEditorMargin) {
+    // No room beside the bars: the top-right corner, clear of the probe in the top-left one.
+    place.x = std::max(kEditorMargin, width - kEditorMargin - textWidth);
+    place.baseline = kEditorMargin + 18;
+  }
+  return place;
 }
 
 int alphaForRow(const EditorLayout& layout, int y) {

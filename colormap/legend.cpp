@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "colormap/background.h"
-
 namespace {
 
 // Interior ticks closer than this to an end (in bar percent) would overprint the end's label.
@@ -88,8 +86,4 @@ std::vector<LegendLabel> legendLabels(const ValueRange& range, int maxTicks) {
 
 const char* scalarName(int backgroundChannel) {
   return backgroundChannel == 40 ? "Pressure" : "Temperature";
-}
-
-int scalarChannel(int backgroundChannel) {
-  return backgroundChannel == 40 ? kPressureChannel : kTemperatureChannel;
 }

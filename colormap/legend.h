@@ -31,6 +31,3 @@ std::vector<LegendLabel> legendLabels(const ValueRange& range, int maxTicks);
 
 // "Pressure" for backgroundChannel 40, "Temperature" otherwise (the panel's radio buttons).
 const char* scalarName(int backgroundChannel);
-
-// The dataset channel the background of `backgroundChannel` shows (3 pressure, 4 temperature).
-int scalarChannel(int backgroundChannel);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
-#include "colormap/background.h"
 #include "colormap/bar_geometry.h"
 #include "colormap/range_mode.h"
 #include "dataset/dataset.h"
@@ -12,11 +12,19 @@
 
 namespace {
 
-constexpr int kSpeedChannel = 5;
-
 float valueAt(const Dataset& dataset, int channel, int timeStep, int vertex) {
   const Channel* c = storedChannel(dataset, channel, timeStep);
   return c != nullptr ? c->values[vertex] : 0.0f;
+}
+
+// "Name value", or "Name no data".
+std::string valueLine(const char* name, float value) {
+  char line[128];
+  if (std::isnan(value))
+    std::snprintf(line, sizeof line, "%s no data", name);
+  else
+    std::snprintf(line, sizeof line, "%s %.5g", name, value);
+  return line;
 }
 
 } // namespace
@@ -33,8 +41,9 @@ void screenToData(const ProbeView& view, int px, int py, double& x, double& y) {
   const double up = ny * half;                     // world +Z
   const double worldX = view.cameraX - right;
   const double worldZ = view.cameraZ + up;
-  x = view.centerX - worldX;
-  y = worldZ + view.centerY;
+  const double scale = view.scale > 0.0f ? view.scale : 1.0;
+  x = view.centerX - worldX / scale;
+  y = worldZ / scale + view.centerY;
 }
 
 bool probeAt(Dataset& dataset, int timeStep, double x, double y, ProbeReading& reading) {
@@ -52,9 +61,12 @@ bool probeAt(Dataset& dataset, int timeStep, double x, double y, ProbeReading& r
   reading.vertex = vertex;
   reading.velocityX = valueAt(dataset, 0, timeStep, vertex);
   reading.velocityY = valueAt(dataset, 1, timeStep, vertex);
-  reading.pressure = valueAt(dataset, kPressureChannel, timeStep, vertex);
-  reading.temperature = valueAt(dataset, kTemperatureChannel, timeStep, vertex);
-  reading.speed = valueAt(dataset, kSpeedChannel, timeStep, vertex);
+  const ChannelRoles roles = channelRoles(dataset);
+  reading.hasPressure = roles.pressure >= 0;
+  reading.hasTemperature = roles.temperature >= 0;
+  reading.pressure = reading.hasPressure ? valueAt(dataset, roles.pressure, timeStep, vertex) : 0.0f;
+  reading.temperature = reading.hasTemperature ? valueAt(dataset, roles.temperature, timeStep, vertex) : 0.0f;
+  reading.speed = valueAt(dataset, roles.speed, timeStep, vertex);
   return true;
 }
 
@@ -63,13 +75,16 @@ std::vector<std::string> probeLines(const ProbeReading& r) {
   std::vector<std::string> lines;
   std::snprintf(line, sizeof line, "x %.4g  y %.4g", r.x, r.y);
   lines.push_back(line);
-  std::snprintf(line, sizeof line, "Pressure %.5g", r.pressure);
-  lines.push_back(line);
-  std::snprintf(line, sizeof line, "Temperature %.5g", r.temperature);
-  lines.push_back(line);
-  std::snprintf(line, sizeof line, "speed %.5g", r.speed);
-  lines.push_back(line);
-  std::snprintf(line, sizeof line, "velocity (%.4g, %.4g)", r.velocityX, r.velocityY);
-  lines.push_back(line);
+  if (r.hasPressure)
+    lines.push_back(valueLine("Pressure", r.pressure));
+  if (r.hasTemperature)
+    lines.push_back(valueLine("Temperature", r.temperature));
+  lines.push_back(valueLine("speed", r.speed));
+  if (std::isnan(r.velocityX) || std::isnan(r.velocityY))
+    lines.emplace_back("velocity no data");
+  else {
+    std::snprintf(line, sizeof line, "velocity (%.4g, %.4g)", r.velocityX, r.velocityY);
+    lines.push_back(line);
+  }
   return lines;
 }

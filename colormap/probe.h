@@ -11,7 +11,7 @@ struct Dataset;
 // What the frame's camera and projection are made of (render/frame.cpp and reshape()):
 // a window of width x height pixels, a 45 degree vertical field of view, the eye at (cameraX,
 // eyeHeight, cameraZ) looking straight down with world +Z up on the screen, and a data point (x, y)
-// drawn at world (centerX - x, 0, y - centerY).
+// drawn at world ((centerX - x) * scale, 0, (y - centerY) * scale).
 struct ProbeView {
   int width = 800;
   int height = 600;
@@ -20,6 +20,7 @@ struct ProbeView {
   float eyeHeight = 20.0f; // camera height times zoom
   float centerX = 0.0f;    // domain box centre, data units
   float centerY = 0.0f;
+  float scale = 1.0f; // world units per data unit
 };
 
 // The data point drawn at the centre of window pixel (px, py), GLUT's pixel coordinates (origin
@@ -30,8 +31,10 @@ void screenToData(const ProbeView& view, int px, int py, double& x, double& y);
 struct ProbeReading {
   double x = 0.0; // position under the mouse, data units
   double y = 0.0;
-  int vertex = -1; // nearest grid vertex
-  float pressure = 0.0f;
+  int vertex = -1;          // nearest grid vertex
+  bool hasPressure = false; // the dataset has the scalar (channelRoles)
+  bool hasTemperature = false;
+  float pressure = 0.0f; // NaN: no data at the vertex
   float temperature = 0.0f;
   float speed = 0.0f;
   float velocityX = 0.0f;
@@ -43,5 +46,6 @@ struct ProbeReading {
 // cursor.
 bool probeAt(Dataset& dataset, int timeStep, double x, double y, ProbeReading& reading);
 
-// The lines shown in the window's corner.
+// The lines shown in the window's corner: the position, the scalars the dataset has, the speed and
+// the velocity; a value that is not a number reads "no data".
 std::vector<std::string> probeLines(const ProbeReading& reading);

@@ -12,7 +12,8 @@ void computeArrowLattice(Dataset& dataset, int countX, int countY, float arrowSi
   const Channel* vx = dataset.current[0];
   const Channel* vy = dataset.current[1];
   const Channel* vz = dataset.current[2];
-  const Channel* magnitude = dataset.current[5];
+  const int speed = channelRoles(dataset).speed; // the magnitude channel, after the file's scalars
+  const Channel* magnitude = speed >= 0 ? dataset.current[speed] : nullptr;
   if (countX < 1 || countY < 1 || !grid.hasVertices() || vx == nullptr || vy == nullptr || vz == nullptr ||
       magnitude == nullptr || !vx->values || !vy->values || !vz->values || !magnitude->values) {
     return;
@@ -41,6 +42,9 @@ void computeArrowLattice(Dataset& dataset, int countX, int countY, float arrowSi
       const float u = vx->values[arrow.vertex];
       const float v = vy->values[arrow.vertex];
       const float w = vz->values[arrow.vertex];
+      py += stepY;
+      if (std::isnan(u) || std::isnan(v) || std::isnan(w))
+        continue; // no data there: no arrow
       const float length = std::sqrt(u * u + v * v + w * w);
       const float dx = u / length;
       const float dy = v / length;
@@ -58,7 +62,6 @@ void computeArrowLattice(Dataset& dataset, int countX, int countY, float arrowSi
         }
       }
       arrows.push_back(arrow);
-      py += stepY;
     }
     px += stepX;
   }

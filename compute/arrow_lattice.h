@@ -20,12 +20,14 @@ struct ArrowGlyph {
 };
 
 // The arrows of a lattice of countX x countY intervals laid over the domain box (x0, y0, signed
-// width and height), (countX + 1) x (countY + 1) of them, column by column, each on the grid
-// vertex nearest to its sample. Their sizes grow linearly with channel 5 (the velocity magnitude)
-// from 1 at the time step's minimum to 2 * max(stepX, stepY) * arrowSize at its maximum; a
-// constant magnitude gives every arrow size 1.
+// width and height), (countX + 1) x (countY + 1) of them at most, column by column, each on the grid
+// vertex nearest to its sample. Their sizes grow linearly with the velocity magnitude (the speed
+// channel of channelRoles, wherever the file's scalars put it) from 1 at the time step's minimum
+// to 2 * max(stepX, stepY) * arrowSize at its maximum; a constant magnitude gives every arrow
+// size 1. A vertex whose velocity has no data (NaN) gets no arrow.
 //
-// Uses the dataset's current channels 0, 1, 2 and 5 and moves the grid's nearest-vertex cursor.
+// Uses the dataset's current velocity and speed channels and moves the grid's nearest-vertex
+// cursor.
 // Leaves `arrows` empty for a count below 1, a grid without vertices or missing channels.
 // Counts above kMaxArrowsPerAxis are lowered to it.
 void computeArrowLattice(Dataset& dataset, int countX, int countY, float arrowSize, float x0, float y0, float width,

@@ -56,8 +56,10 @@ void publish(StepResult& result) {
     ++done;
     return;
   }
-  if (withBackgrounds && !result.pressure.empty()) {
-    slots->upload(t, result.texelsPerRow, result.rows, result.pressure.data(), result.temperature.data());
+  if (withBackgrounds && result.rows > 0) {
+    slots->upload(t, result.texelsPerRow, result.rows, result.pressure.empty() ? nullptr : result.pressure.data(),
+                  result.temperature.empty() ? nullptr : result.temperature.data(), result.pressureNoData,
+                  result.temperatureNoData);
     backgrounds[k] = 1;
   }
   StreamlineStore& store = *framework.streamlines;
@@ -169,7 +171,7 @@ void startWork(Start kind) {
   }
   plan.backgrounds = missing > 0;
   if (plan.backgrounds) {
-    plan.equidistant = framework.equidistantGrid;
+    plan.equidistant = framework.equidistantGrid || framework.backgroundMesh; // the mesh takes a value per vertex
     plan.textureWidth = framework.textureWidth;
     plan.textureHeight = framework.textureHeight;
     plan.range = {framework.rangeMode, framework.rangeMin, framework.rangeMax};

@@ -63,8 +63,11 @@ public:
   virtual bool allowSet(int steps) = 0;
   // Empties the slots of time step t (0-based).
   virtual void release(int t) = 0;
-  // Takes the images of time step t, each `rows` rows of `texelsPerRow` RGB floats.
-  virtual void upload(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature) = 0;
+  // Takes the images of time step t, each `rows` rows of `texelsPerRow` texels
+  // (colormap/background.h); a null image stands for a scalar the dataset does not have. The flags
+  // tell whether some texel of an image has no data.
+  virtual void upload(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature,
+                      bool pressureNoData, bool temperatureNoData) = 0;
 };
 void setBackgroundSlots(BackgroundSlots* slots);
 

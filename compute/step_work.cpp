@@ -26,17 +26,23 @@ StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLo
     const bool resampled = !plan.equidistant;
     const int outer = resampled ? plan.textureWidth : grid.dimX();
     const int inner = resampled ? plan.textureHeight : grid.dimY();
-    const std::size_t floats = static_cast<std::size_t>(outer) * static_cast<std::size_t>(inner) * 3;
-    result.pressure.resize(floats);
-    result.temperature.resize(floats);
+    const std::size_t floats =
+        static_cast<std::size_t>(outer) * static_cast<std::size_t>(inner) * kBackgroundTexelFloats;
+    // Only the scalars the dataset has get an image.
+    const ChannelRoles roles = channelRoles(dataset);
+    if (roles.pressure >= 0)
+      result.pressure.resize(floats);
+    if (roles.temperature >= 0)
+      result.temperature.resize(floats);
     result.rows = outer;
     result.texelsPerRow = inner;
-    if (resampled) {
-      fillResampledBackground(dataset, t, outer, inner, result.pressure.data(), result.temperature.data(), plan.range,
-                              locator, &cancel);
-    } else {
-      fillEquidistantBackground(dataset, t, result.pressure.data(), result.temperature.data(), plan.range);
-    }
+    float* pressure = result.pressure.empty() ? nullptr : result.pressure.data();
+    float* temperature = result.temperature.empty() ? nullptr : result.temperature.data();
+    const BackgroundFill fill = resampled ? fillResampledBackground(dataset, t, outer, inner, pressure, temperature,
+                                                                    plan.range, locator, &cancel)
+                                          : fillEquidistantBackground(dataset, t, pressure, temperature, plan.range);
+    result.pressureNoData = fill.pressureNoData;
+    result.temperatureNoData = fill.temperatureNoData;
   }
   if (plan.streamlines && !cancel.load(std::memory_order_relaxed)) {
     StepStreamlines sets = computeStepStreamlines(dataset, locator, plan.start, plan.dtest, plan.dsep, t, &cancel);

@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds kStopCheckInterval{50};
 struct StepPlan {
   bool backgrounds = false;          // build the two background images
   std::vector<char> backgroundSteps; // with backgrounds: the steps (1) that get images; empty: all
-  bool equidistant = false;          // one texel per vertex, else resampled on the lattice below
+  bool equidistant = false;          // one texel per vertex (also the mesh background), else resampled below
   int textureWidth = 0;              // resampled backgrounds: lattice columns (along x)
   int textureHeight = 0;             // resampled backgrounds: lattice rows (along y)
   RangeSetting range;                // which values the ends of the colour bar stand for
@@ -43,10 +43,12 @@ struct StepResult {
   bool unread = false;    // the step's data never came (its reading failed or stopped): not computed
   bool failed = false;    // the computation failed (out of memory, ...): nothing of it may be shown
   char failure[160] = {}; // why it failed, for the one line that says so (no allocation needed)
-  int texelsPerRow = 0;   // background images (when planned): rows x texelsPerRow RGB floats
+  int texelsPerRow = 0;   // background images (when planned): rows x texelsPerRow texels (colormap/background.h)
   int rows = 0;
-  std::vector<float> pressure;
+  std::vector<float> pressure; // empty when the dataset has no such scalar
   std::vector<float> temperature;
+  bool pressureNoData = false; // some texel of the image has no data
+  bool temperatureNoData = false;
   std::unique_ptr<StreamlineSet> euler; // when planned
   std::unique_ptr<StreamlineSet> rungeKutta;
   std::unique_ptr<StreamlineSet> evenlySpaced;

@@ -89,6 +89,15 @@ ControlDef countEdit(int id, DialogRect rect, int Framework::*field, CountLimit 
   return item;
 }
 
+// A drop-down of two entries ("off|on") for a flag.
+ControlDef optionChoice(int id, const char* entries, DialogRect rect, bool Framework::*flag, const char* initial) {
+  ControlDef item = base(id, K::OptionChoice, entries, rect);
+  item.effect = E::SetFlag;
+  item.flag = flag;
+  item.initial = initial;
+  return item;
+}
+
 ControlDef sizeEdit(int id, DialogRect rect, int Framework::*field, const char* initial) {
   ControlDef item = base(id, K::DigitsEdit, "", rect);
   item.effect = E::ReadByApply;
@@ -207,6 +216,14 @@ std::vector<ControlDef> buildTable() {
       button(kRecordMovieId, "Record...", {462, 283, 55, 15}, E::RecordMovie),
       button(kStopMovieId, "Stop", {527, 283, 55, 15}, E::StopMovie),
       label(kNotRecordingText, {462, 303, 120, 30}, kMovieStatusId),
+      // Added in free places of the original groups: the background as texture or as the grid's
+      // cells (beside Load), fitting the view again (beside Apply), how the evenly spaced lines
+      // meet the background (beside the line styles).
+      label("Draw:", {158, 84, 22, 11}),
+      optionChoice(kBackgroundMeshId, "texture|mesh", {181, 81, 59, 14}, &F::backgroundMesh, "0"),
+      button(kFitId, "Fit", {89, 161, 30, 15}, E::Fit),
+      label("Lines:", {395, 187, 47, 11}),
+      optionChoice(kLineBlendId, "added|blended", {395, 199, 47, 14}, &F::lineBlend, "0"),
   };
 }
 
@@ -368,6 +385,15 @@ bool storeDistances(Framework& fw, const std::string& dsepText, int dtestPositio
   message.clear();
   float dsep = readDecimal(dsepText);
   float dtest = positionAsFraction(dtestPosition) * dsep;
+  // The controls as they stand show the values in force (a load may have derived them): those
+  // stay exactly, and stay the load's to derive.
+  const ControlDef* dtestBar = findControl(kDtestId);
+  const bool dsepKept = dsepText == formatDecimal(fw.dsep);
+  const bool dtestKept = dsepKept && dtestBar != nullptr && dtestPosition == valueFromFramework(fw, *dtestBar).position;
+  if (dsepKept)
+    dsep = fw.dsep;
+  if (dtestKept)
+    dtest = fw.dtest;
   if (check != nullptr) {
     message = check(fw, dsep, dtest);
     if (!message.empty())
@@ -375,6 +401,9 @@ bool storeDistances(Framework& fw, const std::string& dsepText, int dtestPositio
   }
   fw.dsep = dsep;
   fw.dtest = dtest;
+  // From here on loads keep the spacing the user chose.
+  fw.dsepChosen = fw.dsepChosen || !dsepKept;
+  fw.dtestChosen = fw.dtestChosen || !dtestKept;
   return true;
 }
 

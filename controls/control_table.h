@@ -26,8 +26,9 @@ enum class ControlKind {
   CheckBox,
   RadioButton,
   Trackbar,
-  ProgressBar, // progress of loading and computing (an addition of this panel)
-  Choice,      // drop-down list of fixed entries (the colour maps)
+  ProgressBar,  // progress of loading and computing (an addition of this panel)
+  Choice,       // drop-down list of fixed entries (the colour maps)
+  OptionChoice, // drop-down list of two entries bound to a flag: the text holds them as "off|on"
 };
 
 enum class Effect {
@@ -51,7 +52,16 @@ enum class Effect {
   LoadTransfer,   // file chooser, then both bars from a file
   RecordMovie,    // file chooser, then every frame the display draws into that movie
   StopMovie,      // ends the recording: the movie takes its name
+  Fit,            // fits the domain into the display window again (requestFit)
 };
+
+// Ids the dialog's handlers name.
+constexpr int kDsepId = 1062;
+constexpr int kDtestId = 1063;
+constexpr int kLineStepsId = 1073;
+constexpr int kFitId = 1097;
+constexpr int kBackgroundMeshId = 1098; // "texture" or "mesh" beside Load
+constexpr int kLineBlendId = 1099;      // "added" or "blended" lines
 
 // Which display limit bounds a SetCount field.
 enum class CountLimit { None, TextureSize, ArrowCount, LineSteps, MovieFps };
@@ -68,7 +78,7 @@ struct ControlDef {
   std::string initial; // state at start with the Framework defaults: "1"/"0" ticked or selected,
                        // a trackbar position, an edit text; "" for none
   Effect effect;
-  bool Framework::*flag;        // SetFlag
+  bool Framework::*flag;        // SetFlag (a check box, or an OptionChoice: entry 1 sets it)
   int Framework::*intField;     // SetChoice, SetCount, ReadByApply
   float Framework::*floatField; // SetPosition, ReadByCalculate
   int onValue;                  // SetChoice

@@ -107,6 +107,18 @@ private:
   mutable std::condition_variable readChanged_;
 };
 
+// The channels of a dataset by what they hold. A time-step file carries the velocity (channels
+// 0..2) and N scalars (3 .. N + 2); the load puts the velocity magnitude after them, in the last
+// channel. "Pressure" is the first scalar and "Temperature" the second, wherever the file puts
+// them; -1 where the dataset has none (a file of one scalar has no temperature, one without
+// scalars neither). The speed is always the magnitude channel.
+struct ChannelRoles {
+  int pressure = -1;
+  int temperature = -1;
+  int speed = -1;
+};
+ChannelRoles channelRoles(const Dataset& dataset);
+
 // The channels of one time step from its interleaved records (`stride` floats per vertex, below
 // kChannelSlots): one per component, then the velocity magnitude of components 0..2, into
 // channels[0 .. stride]; writes the trace that creating, filling and storing them in slots

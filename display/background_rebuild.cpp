@@ -23,7 +23,8 @@ void rebuildBackgrounds() {
   for (int i = 0; i < framework.timeStepCount; ++i) {
     // A step never read (its reading failed or was cancelled) has nothing to build from.
     if (built && i < read) {
-      built = framework.equidistantGrid ? buildEquidistantBackground(i) : buildResampledBackground(i);
+      const bool perVertex = framework.equidistantGrid || framework.backgroundMesh;
+      built = perVertex ? buildEquidistantBackground(i) : buildResampledBackground(i);
     }
     if (!built || i >= read) {
       // The size is the same for every step: none gets a texture, and none keeps an older one.

@@ -169,6 +169,9 @@ int initDisplayWindow() {
 }
 
 void reshape(int width, int height) {
+  // A view nobody panned or zoomed since it was fitted is fitted to the new size too.
+  if (framework.fitView && framework.viewFitted && (width != framework.windowWidth || height != framework.windowHeight))
+    framework.fitPending = true;
   framework.windowWidth = width;
   framework.windowHeight = height == 0 ? 1 : height;
   glViewport(0, 0, width, framework.windowHeight);

@@ -4,9 +4,12 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <string>
 
+#include "colormap/background.h"
 #include "compute/step_schedule.h"
 #include "dataset/dataset.h"
+#include "gpu/background_mesh.h"
 #include "gpu/transfer_textures.h"
 #include "state/framework.h"
 #include "state/transfer_at_load.h"
@@ -31,6 +34,14 @@ void recompute() {
   if (framework.currentTimeStep < 1 || framework.currentTimeStep > framework.timeStepCount ||
       (dataset != nullptr && framework.currentTimeStep > dataset->readSteps())) {
     framework.currentTimeStep = 1;
+  }
+
+  // The mesh of the grid shown before goes; the first frame that draws the new one builds it.
+  releaseBackgroundMesh();
+  if (dataset != nullptr) {
+    const std::string missing = missingScalarMessage(*dataset, framework.backgroundChannel);
+    if (!missing.empty())
+      framework.log(missing.c_str());
   }
 
   // The steps are computed on the workers, the current one first; the display shows each as soon

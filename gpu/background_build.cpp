@@ -20,16 +20,18 @@ bool usableTimeStep(int t) {
   return dataset != nullptr && dataset->grid.hasVertices() && t >= 0 && t < kMaxTimeSteps;
 }
 
-// Makes room for two width x height RGB images in the scratch fields; on refusal releases the
-// slots of time step t and logs why.
+// Makes room for a width x height image in the scratch field of each scalar the dataset has (the
+// other stays empty); on refusal releases the slots of time step t and logs why.
 bool prepareScratchImages(int t, long long width, long long height) {
   std::string reason;
   bool fits = backgroundSizeFits(width, height, displayGlLimits().maxTextureSize, reason);
   if (fits) {
-    const std::size_t floats = static_cast<std::size_t>(width * height * 3);
-    framework.pressurePixels.reset(new (std::nothrow) float[floats]);
-    framework.temperaturePixels.reset(new (std::nothrow) float[floats]);
-    if (!framework.pressurePixels || !framework.temperaturePixels) {
+    const ChannelRoles roles = channelRoles(*framework.dataset);
+    const std::size_t floats = static_cast<std::size_t>(width * height * kBackgroundTexelFloats);
+    framework.pressurePixels.reset(roles.pressure >= 0 ? new (std::nothrow) float[floats] : nullptr);
+    framework.temperaturePixels.reset(roles.temperature >= 0 ? new (std::nothrow) float[floats] : nullptr);
+    if ((roles.pressure >= 0 && !framework.pressurePixels) ||
+        (roles.temperature >= 0 && !framework.temperaturePixels)) {
       fits = false;
       reason = "background size " + std::to_string(width) + " x " + std::to_string(height) + " does not fit in memory";
     }
@@ -53,9 +55,10 @@ bool buildEquidistantBackground(int t) {
   const int n2 = dataset.grid.dimY();
   if (!prepareScratchImages(t, n1, n2))
     return false;
-  fillEquidistantBackground(dataset, t, framework.pressurePixels.get(), framework.temperaturePixels.get(),
-                            rangeSetting());
-  uploadBackgrounds(t, n2, n1, framework.pressurePixels.get(), framework.temperaturePixels.get());
+  const BackgroundFill fill = fillEquidistantBackground(dataset, t, framework.pressurePixels.get(),
+                                                        framework.temperaturePixels.get(), rangeSetting());
+  uploadBackgrounds(t, n2, n1, framework.pressurePixels.get(), framework.temperaturePixels.get(), fill.pressureNoData,
+                    fill.temperatureNoData);
   return true;
 }
 
@@ -66,8 +69,10 @@ bool buildResampledBackground(int t) {
   const int height = framework.textureHeight;
   if (!prepareScratchImages(t, width, height))
     return false;
-  fillResampledBackground(*framework.dataset, t, width, height, framework.pressurePixels.get(),
-                          framework.temperaturePixels.get(), rangeSetting());
-  uploadBackgrounds(t, height, width, framework.pressurePixels.get(), framework.temperaturePixels.get());
+  const BackgroundFill fill =
+      fillResampledBackground(*framework.dataset, t, width, height, framework.pressurePixels.get(),
+                              framework.temperaturePixels.get(), rangeSetting());
+  uploadBackgrounds(t, height, width, framework.pressurePixels.get(), framework.temperaturePixels.get(),
+                    fill.pressureNoData, fill.temperatureNoData);
   return true;
 }

@@ -13,20 +13,34 @@
 
 namespace {
 
-void releaseSlot(unsigned int& slot) {
+// Per time step and scalar (0 pressure, 1 temperature): what the frame needs of the texture.
+BackgroundTextureInfo slotInfo[kMaxTimeSteps][2];
+
+void releaseSlot(unsigned int& slot, BackgroundTextureInfo& info) {
   if (slot != 0)
     glDeleteTextures(1, &slot);
   slot = 0;
+  info = BackgroundTextureInfo{};
 }
 
-void uploadBackground(unsigned int& slot, int texelsPerRow, int rows, const float* image) {
-  releaseSlot(slot);
+void uploadBackground(unsigned int& slot, BackgroundTextureInfo& info, int texelsPerRow, int rows, const float* image,
+                      bool noData) {
+  releaseSlot(slot, info);
+  if (image == nullptr)
+    return;
   glGenTextures(1, &slot);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, slot);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, texelsPerRow, rows, 0, GL_RGB, GL_FLOAT, image);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  // Two 32-bit floats a texel: the value as luminance (a grey level when drawn without shaders),
+  // whether there is data as alpha. Filtering then interpolates both between the texel centres.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA32F_ARB, texelsPerRow, rows, 0, GL_LUMINANCE_ALPHA, GL_FLOAT, image);
+  // Where several texels fall on one pixel (a fine grid seen whole) a smaller level gives their
+  // mean, and is read as fast as a small texture: the value of its texels with data is still
+  // luminance over alpha, since a texel without data holds 0 in both. Drawn larger than its
+  // texels, the full level is read, exactly as above.
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Clamped, so that linear filtering at the domain's border never blends in the opposite border.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -34,6 +48,9 @@ void uploadBackground(unsigned int& slot, int texelsPerRow, int rows, const floa
   ShaderProgram* shader = framework.shaderProgram;
   if (shader != nullptr && shader->usable)
     shader->setSampler("background", 0);
+  info.texelsPerRow = texelsPerRow;
+  info.rows = rows;
+  info.noData = noData;
 }
 
 } // namespace
@@ -41,11 +58,12 @@ void uploadBackground(unsigned int& slot, int texelsPerRow, int rows, const floa
 void releaseBackgrounds(int t) {
   if (t < 0 || t >= kMaxTimeSteps)
     return;
-  releaseSlot(framework.pressureTextures[t]);
-  releaseSlot(framework.temperatureTextures[t]);
+  releaseSlot(framework.pressureTextures[t], slotInfo[t][0]);
+  releaseSlot(framework.temperatureTextures[t], slotInfo[t][1]);
 }
 
-void uploadBackgrounds(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature) {
+void uploadBackgrounds(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature,
+                       bool pressureNoData, bool temperatureNoData) {
   if (t < 0 || t >= kMaxTimeSteps)
     return;
   // Uploads happen between frames, after the load's other set-up: the texture units, their
@@ -53,8 +71,9 @@ void uploadBackgrounds(int t, int texelsPerRow, int rows, const float* pressure,
   GLint program = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);
   glPushAttrib(GL_TEXTURE_BIT);
-  uploadBackground(framework.temperatureTextures[t], texelsPerRow, rows, temperature);
-  uploadBackground(framework.pressureTextures[t], texelsPerRow, rows, pressure);
+  uploadBackground(framework.temperatureTextures[t], slotInfo[t][1], texelsPerRow, rows, temperature,
+                   temperatureNoData);
+  uploadBackground(framework.pressureTextures[t], slotInfo[t][0], texelsPerRow, rows, pressure, pressureNoData);
   glPopAttrib();
   glUseProgram(static_cast<GLuint>(program));
 }
@@ -71,8 +90,9 @@ class TextureSlots : public BackgroundSlots {
 public:
   bool allowSet(int steps) override { return backgroundSetAllowed(steps); }
   void release(int t) override { releaseBackgrounds(t); }
-  void upload(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature) override {
-    uploadBackgrounds(t, texelsPerRow, rows, pressure, temperature);
+  void upload(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature, bool pressureNoData,
+              bool temperatureNoData) override {
+    uploadBackgrounds(t, texelsPerRow, rows, pressure, temperature, pressureNoData, temperatureNoData);
   }
 };
 
@@ -82,14 +102,25 @@ bool backgroundSetAllowed(int steps) {
   if (!usableTimeStep(0))
     return false;
   const Grid& grid = framework.dataset->grid;
-  const long long width = framework.equidistantGrid ? grid.dimX() : framework.textureWidth;
-  const long long height = framework.equidistantGrid ? grid.dimY() : framework.textureHeight;
+  const bool perVertex = framework.equidistantGrid || framework.backgroundMesh;
+  const long long width = perVertex ? grid.dimX() : framework.textureWidth;
+  const long long height = perVertex ? grid.dimY() : framework.textureHeight;
   std::string reason;
   if (backgroundSetFits(width, height, steps, stepImagePairsHeld(), displayGlLimits().maxTextureSize,
                         backgroundMemoryBudget(), reason))
     return true;
   framework.log(("Background textures not built: " + reason).c_str());
   return false;
+}
+
+bool backgroundTextureInfo(int t, bool pressure, BackgroundTextureInfo& info) {
+  if (t < 0 || t >= kMaxTimeSteps)
+    return false;
+  const unsigned int texture = pressure ? framework.pressureTextures[t] : framework.temperatureTextures[t];
+  if (texture == 0)
+    return false;
+  info = slotInfo[t][pressure ? 0 : 1];
+  return true;
 }
 
 BackgroundSlots& backgroundTextureSlots() {

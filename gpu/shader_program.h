@@ -14,7 +14,8 @@
 //   "tex"          sampler2D  unit 1  arrow glyph
 //   "rgb_texture"  sampler1D  unit 2  colour transfer function
 //   "rgb2_texture" sampler1D  unit 3  alpha transfer function
-//   "render_phase" int        0 while the background quad is drawn, 1 while the arrows are drawn
+//   "render_phase" int        0 while the background is drawn, 1 while the arrows are drawn
+//   "no_data_colour" vec3     the background where the scalar has no data (framework.noDataColor)
 //   "x", "y"       float      direction of the arrow being drawn
 // GL handles are plain unsigned ints so this header stays free of GL includes.
 struct ShaderProgram {

@@ -25,6 +25,7 @@
 #include <iostream>
 
 #include "base/progress.h"
+#include "colormap/background.h"
 #include "compute/arrow_lattice.h"
 #include "compute/step_schedule.h"
 #include "controls/dataset_list.h"
@@ -134,6 +135,13 @@ Fl_Widget* makeWidget(int x, int y, int w, int h, const ControlDef& item) {
   }
   case ControlKind::Choice:
     return ColourGroup::makeColormapChoice(x, y, w, h);
+  case ControlKind::OptionChoice: {
+    auto* choice = new Fl_Choice(x, y, w, h);
+    choice->down_box(FL_BORDER_BOX);
+    choice->add(item.text); // "off|on": two entries
+    choice->value(0);
+    return choice;
+  }
   case ControlKind::DigitsEdit:
     return new DigitsInput(x, y, w, h);
   case ControlKind::DecimalEdit:
@@ -395,11 +403,25 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
   case Effect::StopMovie:
     dlg->OnStopMovie();
     break;
-  default:
+  case Effect::Fit:
+    requestFit(framework);
+    break;
+  case Effect::ReadByCalculate:
+    dlg->OnSpacingChanged(false);
+    break;
+  default: {
+    const int lineSteps = framework.lineSteps;
     dlg->onControlChanged(item, widget);
     if (item.intField == &Framework::rangeMode)
       dlg->applyColourEffect(dlg->colours_.rangeChanged());
+    if (item.id == kBackgroundMeshId)
+      dlg->OnBackgroundKindChanged();
+    if (item.intField == &Framework::backgroundChannel)
+      dlg->OnScalarChosen();
+    if (item.id == kLineStepsId && framework.lineSteps != lineSteps)
+      dlg->OnSpacingChanged(true);
     break;
+  }
   }
 }
 
@@ -424,6 +446,9 @@ ControlValue CTarnixDlg::readControl(const ControlDef& item, Fl_Widget* widget) 
     break;
   case ControlKind::Choice:
     value.text = ColourGroup::colormapChoiceValue(widget);
+    break;
+  case ControlKind::OptionChoice:
+    value.on = static_cast<Fl_Choice*>(widget)->value() == 1;
     break;
   default:
     break;
@@ -450,6 +475,9 @@ void CTarnixDlg::showValue(const ControlDef& item, Fl_Widget* widget, const Cont
     break;
   case ControlKind::Choice:
     ColourGroup::showColormapChoice(widget, value.text);
+    break;
+  case ControlKind::OptionChoice:
+    static_cast<Fl_Choice*>(widget)->value(value.on ? 1 : 0);
     break;
   default:
     break;
@@ -696,6 +724,11 @@ void CTarnixDlg::OnLoad() {
     std::string message;
     // The first time step is read here; the others are read while the display shows it.
     LoadOutcome outcome = loadDatasetEntry(framework, index, message, true);
+    if (outcome == LoadOutcome::Loaded) {
+      // The load may have set dsep and dtest for the new domain.
+      showFrameworkValue(kDsepId);
+      showFrameworkValue(kDtestId);
+    }
     if (outcome != LoadOutcome::Loaded) {
       framework.log(message.c_str());
       // The dataset shown stays, and so does its reading: it goes on where the cancel stopped it.
@@ -754,21 +787,67 @@ void CTarnixDlg::OnCalculate() {
   if (busy_)
     return;
   commitEdits();
-  std::string dsepText = static_cast<Fl_Input*>(control(1062))->value();
-  int dtestPosition = static_cast<int>(static_cast<Fl_Slider*>(control(1063))->value());
+  std::string dsepText = static_cast<Fl_Input*>(control(kDsepId))->value();
+  int dtestPosition = static_cast<int>(static_cast<Fl_Slider*>(control(kDtestId))->value());
   std::string message;
   if (!storeDistances(framework, dsepText, dtestPosition, panelSpacingCheck, message)) {
     framework.log(message.c_str());
-    showFrameworkValue(1062);
-    showFrameworkValue(1063);
+    showFrameworkValue(kDsepId);
+    showFrameworkValue(kDtestId);
     return;
   }
-  // The steps are computed on the workers; a computation still running is cancelled first, and
-  // so is the reading of a load: the lines are computed for the steps read.
-  if (framework.dataset != nullptr && framework.displayReady) {
-    cancelStepWork();
-    startStepWork(false);
+  recomputeStreamlines(false);
+}
+
+void CTarnixDlg::OnSpacingChanged(bool stepsChanged) {
+  if (busy_)
+    return;
+  const float dsep = framework.dsep;
+  const float dtest = framework.dtest;
+  const int lineSteps = framework.lineSteps;
+  commitEdits(); // a steps box left by this change
+  std::string dsepText = static_cast<Fl_Input*>(control(kDsepId))->value();
+  int dtestPosition = static_cast<int>(static_cast<Fl_Slider*>(control(kDtestId))->value());
+  std::string message;
+  if (!storeDistances(framework, dsepText, dtestPosition, panelSpacingCheck, message)) {
+    framework.log(message.c_str());
+    showFrameworkValue(kDsepId);
+    showFrameworkValue(kDtestId);
+    return;
   }
+  if (!stepsChanged && framework.dsep == dsep && framework.dtest == dtest && framework.lineSteps == lineSteps)
+    return; // nothing changed: the lines on screen are those of these values
+  recomputeStreamlines(true);
+}
+
+void CTarnixDlg::recomputeStreamlines(bool waitForShownStep) {
+  // The steps are computed on the workers, the one on screen first; a computation still running is
+  // cancelled first, and so is the reading of a load: the lines are computed for the steps read.
+  if (framework.dataset == nullptr || !framework.displayReady)
+    return;
+  cancelStepWork();
+  startStepWork(false);
+  // A change of the spacing shows at once: the next frame has the new lines of the step on
+  // screen, the others follow on the workers.
+  if (waitForShownStep)
+    waitForTimeStep(framework.currentTimeStep);
+}
+
+void CTarnixDlg::OnBackgroundKindChanged() {
+  // The mesh takes a value per vertex, the texture quad its lattice: the textures are built again.
+  if (framework.dataset == nullptr || !framework.displayReady)
+    return;
+  beginBusy();
+  rebuildBackgrounds();
+  endBusy();
+}
+
+void CTarnixDlg::OnScalarChosen() {
+  if (framework.dataset == nullptr)
+    return;
+  const std::string missing = missingScalarMessage(*framework.dataset, framework.backgroundChannel);
+  if (!missing.empty())
+    framework.log(missing.c_str());
 }
 
 // A right click on a colour marker of the display opens the toolkit's modal colour chooser,

@@ -54,6 +54,14 @@ public:
   void OnClose();
   void OnApply();
   void OnCalculate();
+  // A change of dsep, dtest or the line steps (`stepsChanged`: the steps box took a new value):
+  // stores them as "Calculate" does and recomputes the streamlines of the step on screen before the
+  // next frame, the others on the workers.
+  void OnSpacingChanged(bool stepsChanged);
+  // The background drawn as texture or mesh: its textures are built again.
+  void OnBackgroundKindChanged();
+  // "Pressure" or "Temperature" chosen: one line when the dataset has no such scalar.
+  void OnScalarChosen();
   void OnChooseColor();
   void OnCancel();
   void OnContextMenu();
@@ -69,6 +77,9 @@ private:
   };
 
   void build();
+  // Starts the streamlines of every step again (with waitForShownStep, returns once the step on
+  // screen is there).
+  void recomputeStreamlines(bool waitForShownStep);
   void onControlChanged(const ControlDef& item, Fl_Widget* widget);
   ControlValue readControl(const ControlDef& item, Fl_Widget* widget) const;
   void showValue(const ControlDef& item, Fl_Widget* widget, const ControlValue& value);

@@ -38,7 +38,7 @@ void noteCap(int requestedX, int requestedY) {
 }
 
 void vertexAt(const ArrowGlyph& arrow, float cx, float cy) {
-  Point3 p = worldPosition(arrow.x, arrow.y, cx, cy);
+  Point3 p = worldPosition(arrow.x, arrow.y, cx, cy, framework.viewScale);
   glVertex3f(p.x, p.y, p.z);
 }
 
@@ -70,7 +70,9 @@ void drawArrowPlot(float x0, float y0, float width, float height, float cx, floa
   noteCap(requestedX, requestedY);
 
   static std::vector<ArrowGlyph> arrows; // kept between frames to reuse its memory
-  computeArrowLattice(*framework.dataset, requestedX, requestedY, framework.arrowSize, x0, y0, width, height, arrows);
+  // The sizes follow the lattice's spacing on screen: in world units, after the fit's scale.
+  computeArrowLattice(*framework.dataset, requestedX, requestedY, framework.arrowSize * framework.viewScale, x0, y0,
+                      width, height, arrows);
   if (arrows.empty())
     return;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "base/bounded_format.h"
+#include "colormap/bar_geometry.h"
 #include "dataset/dataset.h"
 #include "dataset/domain_box.h"
 #include "gpu/shader_program.h"
@@ -28,15 +29,39 @@ ShaderProgram* usableShader() {
 }
 
 void drawFrameRateText() {
-  glPushMatrix();
   char text[kPathBufferSize];
   boundedFormat(text, "%06.2f fps", framework.fps);
-  const float eyeHeight = framework.camera[1] * framework.zoom;
+  const int width = glutBitmapLength(GLUT_BITMAP_HELVETICA_18, reinterpret_cast<const unsigned char*>(text));
+  // Beside the colour bar, or in the top-right corner of a window too narrow for it there.
+  const TextPlace place = frameRateTextPlace(framework.windowWidth, framework.windowHeight, width);
   glColor3f(1.0f, 1.0f, 1.0f);
-  glRasterPos3f(framework.camera[0] - 1.5f, eyeHeight - 4.5f, framework.camera[2] - 1.5f);
+  glWindowPos2i(place.x, framework.windowHeight - place.baseline);
   for (const char* c = text; *c != '\0'; ++c)
     glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *c);
-  glPopMatrix();
+}
+
+// The eye over the domain: fitted into the window (after a load, F, "Fit", a resize of a fitted
+// view), or with fitView off at twice the domain's whole extent above its centre.
+void placeCamera(const DomainBox& box) {
+  if (framework.fitView) {
+    framework.camera[1] = kFitEyeHeight;
+    if (framework.fitPending) {
+      const int width = framework.windowWidth;
+      const int height = framework.windowHeight;
+      const ViewFit fit = fitDomain(box, width, height, editorLayout(width, height).top);
+      framework.viewScale = fit.scale;
+      framework.camera[0] = fit.cameraX;
+      framework.camera[2] = fit.cameraZ;
+      framework.fitPending = false;
+      framework.viewFitted = true;
+    }
+  } else {
+    framework.viewScale = 1.0f;
+    framework.camera[1] = cameraHeight(box);
+  }
+  // A zoom set for a larger domain, or given on the command line, may lie below this one's
+  // floor: the eye is kept where the plane is still seen.
+  framework.zoom = std::max(framework.zoom, minimumZoom(framework.camera[1]));
 }
 
 } // namespace
@@ -58,10 +83,7 @@ void drawFrame() {
   if (shown) {
     keepTimeStepInRange();
     box = domainBox(framework.dataset->grid);
-    framework.camera[1] = cameraHeight(box);
-    // A zoom set for a larger domain, or given on the command line, may lie below this one's
-    // floor: the eye is kept where the plane is still seen.
-    framework.zoom = std::max(framework.zoom, minimumZoom(framework.camera[1]));
+    placeCamera(box);
   }
 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <string>
 
+#include "colormap/background.h"
 #include "colormap/bar_geometry.h"
 #include "colormap/legend.h"
 #include "colormap/range_mode.h"
 #include "dataset/dataset.h"
+#include "gpu/background_textures.h"
 #include "render/legend_draw.h"
+#include "render/transfer_bars.h"
 #include "state/framework.h"
 
 // Letters are GLUT's stroke font, lines in the bars' plane: unlike bitmap text they scale with
@@ -17,12 +20,6 @@
 namespace {
 
 constexpr float kStrokeFontHeight = 119.05f; // GLUT_STROKE_ROMAN: units from baseline to cap top
-constexpr float kLabelHeight = 0.05f;        // world units on the bars' plane (about 8 pixels of 600)
-constexpr float kNameHeight = 0.06f;
-// Offsets from camera z, as in bar_geometry.h: the labels sit above the colour markers' tops.
-constexpr float kTickTop = -1.29f; // tick marks run from the colour bar's top edge up to this
-constexpr float kLabelBaseline = -1.28f;
-constexpr float kNameBaseline = -1.2f;
 constexpr int kMaxTicks = 6;
 
 struct Plane {
@@ -59,20 +56,61 @@ void strokeText(const Plane& plane, const std::string& text, float dx, float dz,
   }
 }
 
+// A small square in the no-data colour with "no data" after it, ending at the colour bar's right
+// end on the name's line: the colour the background shows where a scalar has no value.
+void drawNoDataKey(const Plane& plane) {
+  const std::string text = "no data";
+  const float textWidth = textLength(text) * kLegendLabelHeight / kStrokeFontHeight;
+  const float right = barOffsetX(100.0f);
+  const float textLeft = right + textWidth; // world +X is the screen's left
+  const float side = kLegendNameHeight;
+  const float boxRight = textLeft + 0.3f * side;
+  const float boxLeft = boxRight + side;
+  const float low = plane.cameraZ + kLegendNameBaseline;
+  const float high = low + side;
+  const float x0 = plane.cameraX + boxLeft;
+  const float x1 = plane.cameraX + boxRight;
+  glColor3fv(framework.noDataColor);
+  glBegin(GL_QUADS);
+  glVertex3f(x0, plane.height, low);
+  glVertex3f(x1, plane.height, low);
+  glVertex3f(x1, plane.height, high);
+  glVertex3f(x0, plane.height, high);
+  glEnd();
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glBegin(GL_LINE_LOOP);
+  glVertex3f(x0, plane.height, low);
+  glVertex3f(x1, plane.height, low);
+  glVertex3f(x1, plane.height, high);
+  glVertex3f(x0, plane.height, high);
+  glEnd();
+  strokeText(plane, text, textLeft, kLegendNameBaseline, kLegendLabelHeight, 0.0f);
+}
+
 } // namespace
 
 void drawLegend() {
   const Dataset* dataset = framework.dataset.get();
   if (dataset == nullptr || framework.timeStepCount < 1)
     return;
+  // A scalar the dataset does not have shows no background, and no legend for it.
+  const int channel = backgroundScalarChannel(*dataset, framework.backgroundChannel);
+  if (channel < 0)
+    return;
   const RangeSetting setting{framework.rangeMode, framework.rangeMin, framework.rangeMax};
-  const ValueRange range =
-      rangeInForce(*dataset, scalarChannel(framework.backgroundChannel), framework.currentTimeStep - 1, setting);
+  const ValueRange range = rangeInForce(*dataset, channel, framework.currentTimeStep - 1, setting);
   const std::vector<LegendLabel> labels = legendLabels(range, kMaxTicks);
+  BackgroundTextureInfo shown;
+  const bool noData =
+      backgroundTextureInfo(framework.currentTimeStep - 1, framework.backgroundChannel == 40, shown) && shown.noData;
 
+  // Lines grow with the editor, as its letters do.
+  const float editorPixels = static_cast<float>(barPlanePixelsPerUnit(framework.windowHeight) *
+                                                editorScale(framework.windowWidth, framework.windowHeight));
   const Plane plane{framework.camera[0], framework.camera[2], framework.camera[1] * framework.zoom - kBarDepth,
-                    std::max(1.0f, static_cast<float>(framework.windowHeight) / kReferenceWindowHeight)};
+                    std::max(1.0f, editorPixels / static_cast<float>(barPlanePixelsPerUnit(kReferenceWindowHeight)))};
   glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+  beginEditorPlane();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_1D);
@@ -86,15 +124,20 @@ void drawLegend() {
   for (const LegendLabel& label : labels) {
     const float x = plane.cameraX + barOffsetX(label.position);
     glVertex3f(x, plane.height, plane.cameraZ + kColorBarHigh);
-    glVertex3f(x, plane.height, plane.cameraZ + kTickTop);
+    glVertex3f(x, plane.height, plane.cameraZ + kLegendTickTop);
   }
   glEnd();
   for (const LegendLabel& label : labels)
-    strokeText(plane, label.text, barOffsetX(label.position), kLabelBaseline, kLabelHeight, 0.5f);
+    strokeText(plane, label.text, barOffsetX(label.position), kLegendLabelBaseline, kLegendLabelHeight, 0.5f);
   const std::string name =
       std::string(scalarName(framework.backgroundChannel)) + " (" + rangeModeName(framework.rangeMode) + ")";
-  strokeText(plane, name, barOffsetX(0.0f), kNameBaseline, kNameHeight, 0.0f);
+  strokeText(plane, name, barOffsetX(0.0f), kLegendNameBaseline, kLegendNameHeight, 0.0f);
+  if (noData) {
+    glLineWidth(plane.pixelsPerLine);
+    drawNoDataKey(plane);
+  }
 
+  endEditorPlane();
   glColor3f(1.0f, 1.0f, 1.0f); // the next frame's text relies on white being current
   glPopAttrib();
 }

@@ -36,6 +36,7 @@ void drawProbe(const DomainBox& box) {
   view.eyeHeight = framework.camera[1] * framework.zoom;
   view.centerX = box.centerX();
   view.centerY = box.centerY();
+  view.scale = framework.viewScale;
   double x = 0.0, y = 0.0;
   screenToData(view, framework.lastMouseX, framework.lastMouseY, x, y);
   ProbeReading reading;

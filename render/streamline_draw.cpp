@@ -15,7 +15,7 @@
 namespace {
 
 void vertex(const Point3& p, float cx, float cy) {
-  const Point3 w = worldPosition(p.x, p.y, cx, cy);
+  const Point3 w = worldPosition(p.x, p.y, cx, cy, framework.viewScale);
   glVertex3f(w.x, w.y, w.z);
 }
 
@@ -32,13 +32,15 @@ void drawPlainLines(const StreamlineSet& set, float cx, float cy) {
 
 // The segments of the tapering and glyph-mapping styles, sorted by the width GL draws them
 // with: an aliased line is as wide as its width rounded to a whole pixel, at least one. Each
-// segment fades from full white at its start to the chosen alpha at its end. Built once per set
-// and style; only the alphas follow the opacity slider.
+// segment fades from full opacity at its start to the chosen alpha at its end, in the streamline
+// colour (white unless chosen). Built once per set and style; only the colour and the alphas
+// follow the panel.
 struct SegmentBatches {
   static constexpr int kWidths = 8; // 1 .. 7 pixels; index 0 stays empty
   int style = 0;
-  float cx = 0.0f, cy = 0.0f;
+  float cx = 0.0f, cy = 0.0f, scale = 1.0f;
   float alpha = -1.0f;
+  float rgb[3] = {1.0f, 1.0f, 1.0f};
   std::vector<float> positions[kWidths]; // x y z per vertex, two vertices per segment
   std::vector<float> colours[kWidths];   // r g b a per vertex
 };
@@ -50,11 +52,13 @@ int drawnWidth(float width) {
 
 const SegmentBatches& segmentBatches(const StreamlineSet& set, int style, float cx, float cy, float alpha) {
   auto batches = std::static_pointer_cast<SegmentBatches>(set.drawCache);
-  if (!batches || batches->style != style || batches->cx != cx || batches->cy != cy) {
+  const float scale = framework.viewScale;
+  if (!batches || batches->style != style || batches->cx != cx || batches->cy != cy || batches->scale != scale) {
     batches = std::make_shared<SegmentBatches>();
     batches->style = style;
     batches->cx = cx;
     batches->cy = cy;
+    batches->scale = scale;
     float width = 1.0f; // the width in force, carried from segment to segment as GL keeps it
     for (const Streamline* line : set.lines) {
       const std::vector<Point3>& points = line->points;
@@ -64,7 +68,7 @@ const SegmentBatches& segmentBatches(const StreamlineSet& set, int style, float 
         width = segmentWidth(style, *line, static_cast<int>(j), width);
         const int k = drawnWidth(width);
         for (const Point3& p : {points[j - 1], points[j]}) {
-          const Point3 w = worldPosition(p.x, p.y, cx, cy);
+          const Point3 w = worldPosition(p.x, p.y, cx, cy, scale);
           batches->positions[k].insert(batches->positions[k].end(), {w.x, w.y, w.z});
         }
         batches->colours[k].insert(batches->colours[k].end(), {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f});
@@ -78,6 +82,14 @@ const SegmentBatches& segmentBatches(const StreamlineSet& set, int style, float 
         colours[v] = alpha; // the end vertex of each segment
     }
     batches->alpha = alpha;
+  }
+  const float* rgb = framework.streamlineColor;
+  if (batches->rgb[0] != rgb[0] || batches->rgb[1] != rgb[1] || batches->rgb[2] != rgb[2]) {
+    for (std::vector<float>& colours : batches->colours) {
+      for (std::size_t v = 0; v < colours.size(); v += 4)
+        std::copy(rgb, rgb + 3, colours.begin() + static_cast<std::ptrdiff_t>(v));
+    }
+    std::copy(rgb, rgb + 3, batches->rgb);
   }
   return *batches;
 }
@@ -99,13 +111,15 @@ void drawSegmentBatches(const StreamlineSet& set, int style, float cx, float cy,
   glPopClientAttrib();
 }
 
-// Evenly spaced lines, added onto the frame (colour times alpha) in the chosen style.
+// Evenly spaced lines in the chosen style: added onto the frame (colour times alpha), or with
+// lineBlend drawn over it at their alpha, so that dark lines show on a light background too.
 void drawEvenlySpacedLines(const StreamlineSet& set, float cx, float cy) {
   const int style = framework.streamlineStyle;
   const float alpha = framework.streamlineAlpha;
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  // Additive blending makes the order of the segments irrelevant, so they go by width.
+  glBlendFunc(GL_SRC_ALPHA, framework.lineBlend ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+  // Additive blending makes the order of the segments irrelevant, so they go by width; blended
+  // over, only where segments of different widths cross does the order show, by a shade.
   if (style == kStyleTapering || style == kStyleGlyphMapping)
     drawSegmentBatches(set, style, cx, cy, alpha);
   for (const Streamline* line : set.lines) {

@@ -105,6 +105,21 @@ void drawAlphaMarkers(const BarPlane& plane, const std::vector<ControlPoint>& po
 
 } // namespace
 
+void beginEditorPlane() {
+  const float scale = static_cast<float>(editorScale(framework.windowWidth, framework.windowHeight));
+  const float anchorZ = framework.camera[2] - static_cast<float>(barPlaneBottom());
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef(framework.camera[0], 0.0f, anchorZ);
+  glScalef(scale, 1.0f, scale);
+  glTranslatef(-framework.camera[0], 0.0f, -anchorZ);
+}
+
+void endEditorPlane() {
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
 void drawTransferFunctionBars() {
   const BarPlane plane{framework.camera[0], framework.camera[2], framework.camera[1] * framework.zoom - kBarDepth};
 
@@ -115,7 +130,7 @@ void drawTransferFunctionBars() {
   glDisable(GL_TEXTURE_1D);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
-  glPushMatrix();
+  beginEditorPlane();
 
   drawColorGradient(plane, framework.colorPoints);
   drawColorMarkers(plane, framework.colorPoints, framework.hoverColorIndex, framework.markerWidth,
@@ -125,6 +140,6 @@ void drawTransferFunctionBars() {
 
   // The frame-rate text of the next frame relies on white being current.
   glColor3f(1.0f, 1.0f, 1.0f);
-  glPopMatrix();
+  endEditorPlane();
   glPopAttrib();
 }

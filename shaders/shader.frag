@@ -1,10 +1,14 @@
 // Tarnix display: fragment stage.
 //
-// render_phase 0, background: the normalised scalar in "background" picks a position on the
-// 0..100 scale of the transfer functions. "rgb_texture" gives the colour there and "rgb2_texture"
-// the opacity; the colour is shown at that opacity over black, so the alpha bar sets how strongly
-// each value range shows. (While the alpha bar holds no point, the program binds a fully opaque
-// texture to "rgb2_texture" and the colour map shows at full strength.)
+// render_phase 0, background: "background" holds per texel the scalar placed on the colour bar's
+// range (luminance) and whether there is data (alpha, 1 or 0); filtering interpolates both
+// between the texel centres, which lie on the grid's vertices. Where less than half of the
+// surrounding weight has data the pixel shows "no_data_colour"; elsewhere the value of the texels
+// with data, clamped to the range, picks a position on the 0..100 scale of the transfer
+// functions. "rgb_texture" gives the colour there and "rgb2_texture" the opacity; the colour is
+// shown at that opacity over black, so the alpha bar sets how strongly each value range shows.
+// (While the alpha bar holds no point, the program binds a fully opaque texture to
+// "rgb2_texture" and the colour map shows at full strength.)
 //
 // render_phase 1, arrows: each point sprite shows the glyph of "tex" (drawn pointing along +s)
 // turned to the direction ("x", "y"); the glyph's transparent background stays transparent.
@@ -15,6 +19,7 @@ uniform sampler2D tex;
 uniform sampler1D rgb_texture;
 uniform sampler1D rgb2_texture;
 uniform int render_phase;
+uniform vec3 no_data_colour;
 uniform float x;
 uniform float y;
 
@@ -27,8 +32,12 @@ float transferCoordinate(float value) {
 
 void main() {
   if (render_phase == 0) {
-    float value = texture2D(background, gl_TexCoord[0].st).r;
-    float s = transferCoordinate(value);
+    vec4 texel = texture2D(background, gl_TexCoord[0].st);
+    if (texel.a < 0.5) {
+      gl_FragColor = vec4(no_data_colour, 1.0);
+      return;
+    }
+    float s = transferCoordinate(texel.r / texel.a);
     vec3 colour = texture1D(rgb_texture, s).rgb;
     float opacity = texture1D(rgb2_texture, s).a;
     gl_FragColor = vec4(colour * opacity, 1.0);

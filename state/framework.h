@@ -58,8 +58,8 @@ public:
   int arrowCountY = 10;                   // arrow intervals across y
   float arrowSize = 20.0f;                // arrow size factor
   float animationSpeed = 0.1f;            // seconds a time step is shown at least
-  float dtest = 0.5f;                     // evenly spaced streamlines: test distance, world units
-  float dsep = 0.6f;                      // evenly spaced streamlines: separating distance, world units
+  float dtest = 0.5f;                     // evenly spaced streamlines: test distance, world units; loads set it
+  float dsep = 0.6f;                      // evenly spaced streamlines: separating distance, world units; loads set it
   LogView* controlPanel = nullptr;        // shows the log; none in batch and export modes
   int seedGridSize = 5;                   // seeds per axis of the regular streamline seed grid
   int lineSteps = 50;                     // evenly spaced streamlines: steps each side of a seed (1..1000)
@@ -81,8 +81,8 @@ public:
   std::vector<ControlPoint> alphaPoints;             // user's alpha control points, by position
   unsigned int colorTexture = 0;                     // 1-D texture of colorTable
   unsigned int alphaTexture = 0;                     // 1-D texture of alphaTable
-  std::unique_ptr<float[]> pressurePixels;           // scratch RGB float image of the pressure backgrounds
-  std::unique_ptr<float[]> temperaturePixels;        // scratch RGB float image of the temperature backgrounds
+  std::unique_ptr<float[]> pressurePixels;           // scratch image of the pressure backgrounds (value, data)
+  std::unique_ptr<float[]> temperaturePixels;        // scratch image of the temperature backgrounds
   unsigned int pressureTextures[200] = {};           // pressure background of time step k + 1
   unsigned int temperatureTextures[200] = {};        // temperature background of time step k + 1
   std::array<float, 3> camera = {0.0f, 20.0f, 0.0f}; // eye (x, height, z); height recomputed every frame
@@ -115,6 +115,15 @@ public:
   std::vector<ControlPoint> startAlphaPoints; // --transfer FILE: alpha points set after each load
   bool hasStartTransfer = false;              // --transfer was given
   int movieFps = 25;                          // frame rate of recorded movies, frames per second (1..60)
+  bool backgroundMesh = false;                // background drawn as the grid's own cells, else as a texture quad
+  float noDataColor[3] = {0.5f, 0.5f, 0.5f};  // background where a scalar has no data (NaN), 0..1
+  bool fitView = true;      // a load, the key F and "Fit" fit the domain into the window; off: the eye above the centre
+  float viewScale = 1.0f;   // world units per data unit: the last fit's scale (1 with fitView off)
+  bool fitPending = false;  // the next frame fits the view (after a load, F, "Fit", a resize of a fitted view)
+  bool viewFitted = false;  // no pan or zoom since the last fit: a resize fits again
+  bool lineBlend = false;   // lines drawn over the background with their alpha; off: added to it
+  bool dsepChosen = false;  // the user set dsep (--set, the panel): loads keep it, else derive it from the domain
+  bool dtestChosen = false; // the user set dtest: loads keep it
 
   Framework();
   ~Framework();

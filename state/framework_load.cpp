@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -8,10 +9,12 @@
 #include "base/log_sink.h"
 #include "base/progress.h"
 #include "dataset/dataset.h"
+#include "dataset/domain_box.h"
 #include "dataset/loader.h"
 #include "dataset/step_reader.h"
 #include "state/framework.h"
 #include "state/framework_log.h"
+#include "streamlines/domain_spacing.h"
 
 namespace {
 
@@ -32,13 +35,32 @@ private:
   int total_;
 };
 
+// dsep and dtest for the new domain, where the user has not chosen them; says so in one line. A
+// load that stored no time step has nothing to show and changes nothing.
+void deriveSpacing(Framework& fw, const Dataset& data) {
+  if ((fw.dsepChosen && fw.dtestChosen) || !data.grid.hasVertices() || data.storedSteps() < 1)
+    return;
+  const DomainBox box = domainBox(data.grid);
+  const DomainSpacing spacing = spacingForDomain(box);
+  if (!fw.dsepChosen)
+    fw.dsep = spacing.dsep;
+  // A dtest of its own follows the chosen dsep in the defaults' proportion.
+  if (!fw.dtestChosen)
+    fw.dtest = fw.dsepChosen ? roundToTwoDigits(fw.dsep * 5.0 / 6.0) : spacing.dtest;
+  char message[kPathBufferSize];
+  boundedFormat(message, "Evenly spaced streamlines for this %g x %g domain: dsep %g, dtest %g.",
+                std::fabs(box.width()), std::fabs(box.height()), fw.dsep, fw.dtest);
+  fw.log(message);
+}
+
 } // namespace
 
 bool Framework::loadDataset(const char* path, bool inBackground, const std::atomic<bool>* cancel) {
   colorPoints.clear();
   alphaPoints.clear();
   seedPoints.clear();
-  dataset.reset(); // the previous dataset (and its reader) goes first, so two never share memory
+  fitPending = true; // the first frame of the new domain fits it into the window
+  dataset.reset();   // the previous dataset (and its reader) goes first, so two never share memory
   dataset = std::make_unique<Dataset>();
   Dataset& data = *dataset;
   FrameworkLog sink(*this);
@@ -66,6 +88,7 @@ bool Framework::loadDataset(const char* path, bool inBackground, const std::atom
   }
   if (data.storedSteps() > 0)
     data.selectTimeStep(inBackground ? 0 : data.storedSteps() - 1);
+  deriveSpacing(*this, data);
   if (inBackground && result.end == StepReadEnd::Complete && result.next < files.found) {
     // The rest is read while the first step is shown; passOnReading closes the load.
     data.reader = std::make_unique<StepReader>(data);

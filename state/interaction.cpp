@@ -132,6 +132,7 @@ InputEffect motionEvent(Framework& fw, int x, int y) {
     const float k = 3.0f / fw.zoom;
     fw.camera[0] = static_cast<float>(fw.camera[0] + (x - fw.lastMouseX) / fw.fps / k);
     fw.camera[2] = static_cast<float>(fw.camera[2] + (y - fw.lastMouseY) / fw.fps / k);
+    fw.viewFitted = false;
     effect.viewChanged = true;
   }
   fw.lastMouseX = x;
@@ -173,6 +174,9 @@ InputEffect keyEvent(Framework& fw, unsigned char key, bool ctrl) {
     }
   } else if (key == kCtrlG && ctrl) {
     effect.screenshot = true;
+  } else if (key == kFitKey || key == 'F') {
+    requestFit(fw);
+    effect.viewChanged = true;
   }
   return effect;
 }
@@ -192,6 +196,17 @@ InputEffect specialKeyEvent(Framework& fw, int key) {
   if (!std::isfinite(static_cast<float>(next)))
     return effect;
   fw.zoom = static_cast<float>(next);
+  fw.viewFitted = false;
   effect.viewChanged = true;
   return effect;
+}
+
+void requestFit(Framework& fw) {
+  fw.zoom = 1.0f;
+  if (fw.fitView) {
+    fw.fitPending = true;
+  } else {
+    fw.camera[0] = 0.0f;
+    fw.camera[2] = 0.0f;
+  }
 }

@@ -17,6 +17,7 @@ constexpr int kKeyUp = 101;
 constexpr int kKeyDown = 103;
 constexpr unsigned char kDeleteKey = 127;
 constexpr unsigned char kCtrlG = 7;
+constexpr unsigned char kFitKey = 'f'; // and 'F': fit the domain into the window again
 
 // The modal colour chooser, opened with the colour in `rgb` (black). Returns true when the user
 // confirmed, with the chosen red, green and blue (0..255) in `rgb`. Set by the control panel; while
@@ -44,3 +45,7 @@ InputEffect specialKeyEvent(Framework& fw, int key);
 
 // The editor layout of the Framework's current window size.
 EditorLayout currentLayout(const Framework& fw);
+
+// Fits the view again at the next frame, at zoom 1 (the key F and the panel's "Fit"); with
+// fitView off it only resets the zoom and the pan.
+void requestFit(Framework& fw);

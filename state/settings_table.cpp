@@ -74,6 +74,9 @@ const FieldEntry kFields[] = {
     boolField("showLegend", &Framework::showLegend),
     boolField("showProbe", &Framework::showProbe),
     intFieldIn("movieFps", &Framework::movieFps, kMinMovieFps, kMaxMovieFps),
+    boolField("backgroundMesh", &Framework::backgroundMesh),
+    boolField("fitView", &Framework::fitView),
+    boolField("lineBlend", &Framework::lineBlend),
 };
 
 bool parseInteger(const std::string& text, int& out) {
@@ -111,27 +114,37 @@ bool parseBoolean(const std::string& text, bool& out) {
   return true;
 }
 
+// Three numbers separated by commas: --set streamlineColor=1,0.5,0. With `unit` each must lie
+// in 0..1.
+bool parseColour(const std::string& name, const std::string& value, bool unit, float (&out)[3], std::string& error) {
+  float rgb[3];
+  std::string rest = value;
+  for (int k = 0; k < 3; ++k) {
+    std::string::size_type comma = rest.find(',');
+    std::string part = k < 2 ? rest.substr(0, comma) : rest;
+    if ((k < 2 && comma == std::string::npos) || !parseFloat(part, rgb[k])) {
+      error = name + " takes three numbers separated by commas, not '" + value + "'";
+      return false;
+    }
+    if (unit && (rgb[k] < 0.0f || rgb[k] > 1.0f)) {
+      error = name + " takes three numbers from 0 to 1, not '" + value + "'";
+      return false;
+    }
+    if (k < 2)
+      rest = rest.substr(comma + 1);
+  }
+  for (int k = 0; k < 3; ++k)
+    out[k] = rgb[k];
+  return true;
+}
+
 } // namespace
 
 bool setFrameworkField(Framework& fw, const std::string& name, const std::string& value, std::string& error) {
-  if (name == "streamlineColor") {
-    // Three components 0..1 separated by commas: --set streamlineColor=1,0.5,0
-    float rgb[3];
-    std::string rest = value;
-    for (int k = 0; k < 3; ++k) {
-      std::string::size_type comma = rest.find(',');
-      std::string part = k < 2 ? rest.substr(0, comma) : rest;
-      if ((k < 2 && comma == std::string::npos) || !parseFloat(part, rgb[k])) {
-        error = "streamlineColor takes three numbers separated by commas, not '" + value + "'";
-        return false;
-      }
-      if (k < 2)
-        rest = rest.substr(comma + 1);
-    }
-    for (int k = 0; k < 3; ++k)
-      fw.streamlineColor[k] = rgb[k];
-    return true;
-  }
+  if (name == "streamlineColor")
+    return parseColour(name, value, false, fw.streamlineColor, error);
+  if (name == "noDataColor")
+    return parseColour(name, value, true, fw.noDataColor, error);
   if (name == "colormap") {
     if (findColormap(value) == nullptr) {
       error = "unknown colour map '" + value + "' (one of: " + colormapNames() + ")";
@@ -173,6 +186,11 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
     }
     if (!ok)
       error = "bad value '" + value + "' for field " + name;
+    // A spacing the user gives is kept by every load.
+    if (ok && field.real == &Framework::dsep)
+      fw.dsepChosen = true;
+    if (ok && field.real == &Framework::dtest)
+      fw.dtestChosen = true;
     return ok;
   }
   error = "unknown field '" + name + "'";
@@ -183,5 +201,5 @@ std::string settableFieldNames() {
   std::string names;
   for (const FieldEntry& field : kFields)
     names += std::string(field.name) + " ";
-  return names + "streamlineColor colormap";
+  return names + "streamlineColor noDataColor colormap";
 }

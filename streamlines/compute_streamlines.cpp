@@ -8,6 +8,7 @@
 #include "dataset/dataset.h"
 #include "dataset/vertex_locator.h"
 #include "streamlines/domain.h"
+#include "streamlines/domain_spacing.h"
 #include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"
 #include "streamlines/streamline_store.h"
@@ -23,7 +24,7 @@ double tracedPointsPerStep(int seedGridSize) {
 
 double spacedPointsPerStep(const DomainBox& box, float dsep) {
   const double area = std::fabs(static_cast<double>(box.width()) * static_cast<double>(box.height()));
-  return kSpacedPointsFactor * area / (static_cast<double>(dsep) * kStreamlineStep);
+  return kSpacedPointsFactor * area / (static_cast<double>(dsep) * streamlineStep(box));
 }
 
 // Time steps a computation covers; the estimate needs at least one.
@@ -100,6 +101,7 @@ bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings,
   if (!start.placeEvenly)
     messages.push_back(refusal);
   start.centre = Point3{box.centerX(), box.centerY(), 0.0f};
+  start.step = streamlineStep(box);
   start.lineSteps = std::min(std::max(settings.lineSteps, 1), kMaxLineSteps);
   // What the budget leaves for evenly spaced points once the Euler and Runge-Kutta lines of every
   // step are counted, shared equally by the steps.
@@ -128,18 +130,18 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
     options.maxPoints = start.maxSpacedPoints;
     options.maxVisits = start.maxSpacedVisits;
     const PlacementResult placed =
-        placeEvenlySpaced(*sets.evenlySpaced, start.centre, dtest, dsep, kStreamlineStep, options);
+        placeEvenlySpaced(*sets.evenlySpaced, start.centre, dtest, dsep, start.step, options);
     sets.end = placed.end;
   }
   // The bins answer exactly as visiting every earlier point would, at a fraction of the cost.
   const DomainBox box = domainBox(dataset.grid);
-  PointBins eulerBins(box, kLineProximity);
-  PointBins rungeKuttaBins(box, kLineProximity);
+  PointBins eulerBins(box, lineProximity(start.step));
+  PointBins rungeKuttaBins(box, lineProximity(start.step));
   for (const Point3& seed : start.seeds) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
       break;
-    traceEuler(*sets.euler, seed, kStreamlineStep, &eulerBins);
-    traceRungeKutta(*sets.rungeKutta, seed, kStreamlineStep, &rungeKuttaBins);
+    traceEuler(*sets.euler, seed, start.step, &eulerBins);
+    traceRungeKutta(*sets.rungeKutta, seed, start.step, &rungeKuttaBins);
   }
   return sets;
 }

@@ -35,9 +35,9 @@ constexpr long long kStreamlineWorkBudget = 4000000000LL;
 constexpr int kBytesPerSpacedPoint = 48;
 constexpr int kBytesPerTracedPoint = 16;
 // Evenly spaced points per time step are estimated as the box area covered by lines dsep apart
-// with a point every step, times this factor, which leaves room above the densities met: lines
-// end between dtest and dsep from each other, and on the demo datasets and test fields the drawn
-// points came to 0.75 to 0.93 times area / (dsep * step) (bench/streamlines_bench, Spacing/*).
+// with a point every step (streamlineStep of the box), times this factor, which leaves room above the densities met:
+// lines end between dtest and dsep from each other, and on the demo datasets and test fields the drawn points came to
+// 0.75 to 0.93 times area / (dsep * step) (bench/streamlines_bench, Spacing/*).
 constexpr double kSpacedPointsFactor = 1.25;
 
 // What a computation of the streamlines of a dataset needs besides the dataset.
@@ -75,6 +75,7 @@ struct StreamlineStart {
   std::vector<Point3> seeds;
   bool placeEvenly = false;
   Point3 centre;
+  float step = 0.04f; // step length of all three methods (streamlineStep of the domain box)
   int lineSteps = 50;
   long maxSpacedPoints = 0x7fffffffL;
   long long maxSpacedVisits = 0x7fffffffffffffffLL;
@@ -95,7 +96,7 @@ struct StepStreamlines {
 };
 
 // The evenly spaced lines placed from start.centre (when start.placeEvenly), then one Euler and
-// one Runge-Kutta line from every seed, with step length 0.04, for time step t of the dataset's
+// one Runge-Kutta line from every seed, with step length start.step, for time step t of the dataset's
 // series. Each set samples the flow with a cursor of its own that starts at the first vertex,
 // so the lines of a step do not depend on what was computed before. Reads the dataset only.
 // A raised `cancel` flag stops between two traced lines (the sets are then incomplete).

@@ -49,20 +49,30 @@ int StepFlow::nearestVertex(float x, float y) {
   return walkNearestVertex(*grid, cursor, x, y, 0.0f);
 }
 
-Point3 unitVelocity(StepFlow& flow, float x, float y) {
+FlowDirection flowDirection(StepFlow& flow, float x, float y) {
+  FlowDirection direction;
   if (flow.grid == nullptr || !flow.grid->hasVertices())
-    return Point3{};
+    return direction;
   const Channel* u = flow.velocity[0];
   const Channel* v = flow.velocity[1];
   const Channel* w = flow.velocity[2];
   if (u == nullptr || v == nullptr || w == nullptr)
-    return Point3{};
+    return direction;
   const int k = flow.nearestVertex(x, y);
   const float a = u->values[k];
   const float b = v->values[k];
   const float c = w->values[k];
+  if (std::isnan(a) || std::isnan(b) || std::isnan(c)) {
+    direction.noData = true;
+    return direction;
+  }
   const float s = std::sqrt(a * a + b * b + c * c);
   if (!(s > 0.0f) || !std::isfinite(s))
-    return Point3{};
-  return Point3{a / s, b / s, c / s};
+    return direction;
+  direction.unit = Point3{a / s, b / s, c / s};
+  return direction;
+}
+
+Point3 unitVelocity(StepFlow& flow, float x, float y) {
+  return flowDirection(flow, x, y).unit;
 }

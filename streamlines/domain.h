@@ -41,6 +41,15 @@ void computeSeedPoints(const Grid& grid, const DomainBox& box, int n, std::vecto
 // without velocity channels.
 Point3 unitVelocity(StepFlow& flow, float x, float y);
 
+// The same direction, and whether the vertex has no data there: a velocity component that is
+// not a number (a hole in the domain, a point outside an imported mesh). Lines end before such a
+// place; a zero velocity is a place with data where the flow stands still.
+struct FlowDirection {
+  Point3 unit;
+  bool noData = false;
+};
+FlowDirection flowDirection(StepFlow& flow, float x, float y);
+
 inline bool isZero(const Point3& v) {
   return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }

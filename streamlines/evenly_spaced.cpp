@@ -73,11 +73,14 @@ bool isValidSeed(const StreamlineSet& set, const DomainBox& box, float x, float 
 
 namespace {
 
-// One head of a line growing away from its seed: direction +1 appends, -1 prepends.
+// One head of a line growing away from its seed: direction +1 appends, -1 prepends. `direction`
+// at `position` is known once the point was accepted (it was asked whether it has data).
 struct Head {
   Point3 position;
   int direction;
   bool active = true;
+  bool known = false;
+  Point3 unit{};
 };
 
 // Candidate next point of a head (midpoint rule in the plane); `step` is (0, 0) where the flow
@@ -85,7 +88,7 @@ struct Head {
 Point3 nextPoint(StepFlow& flow, const Head& head, float h, float& stepX, float& stepY) {
   const float sign = static_cast<float>(head.direction);
   const Point3& p = head.position;
-  Point3 u1 = unitVelocity(flow, p.x, p.y);
+  Point3 u1 = head.known ? head.unit : unitVelocity(flow, p.x, p.y);
   const Point3 mid{p.x + 0.5f * h * sign * u1.x, p.y + 0.5f * h * sign * u1.y, p.z + 0.5f * h * sign * u1.z};
   Point3 u2 = unitVelocity(flow, mid.x, mid.y);
   stepX = h * sign * u2.x;
@@ -95,7 +98,7 @@ Point3 nextPoint(StepFlow& flow, const Head& head, float h, float& stepX, float&
 
 // Extends the line by one step of `head`, or ends the head: outside the box, closer than dtest
 // to another line (through the proximity grid), closer than dtest to an older part of itself,
-// or no direction.
+// no direction, or no data at the new point (a line stops where the data end).
 void advance(StreamlineSet& set, const DomainBox& box, const PointBins* placed, Streamline& line, Head& head,
              const Point3& next, float stepX, float stepY, float h, float dtest, float dsep) {
   if (!box.containsClosed(next.x, next.y)) {
@@ -115,6 +118,15 @@ void advance(StreamlineSet& set, const DomainBox& box, const PointBins* placed, 
     head.active = false;
     return;
   }
+  // The direction at the new point is the next step's first need: asked here, it also tells
+  // whether the point has data.
+  const FlowDirection there = flowDirection(set.flow, next.x, next.y);
+  if (there.noData) {
+    head.active = false;
+    return;
+  }
+  head.known = true;
+  head.unit = there.unit;
   const float width = taperingWidth(set.minDistance, dtest, dsep);
   if (head.direction > 0) {
     line.points.push_back(next);

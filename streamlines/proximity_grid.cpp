@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "streamlines/tracer.h"
+
 namespace {
 
 // Column (or row) of an offset from the box corner in cells of `size`; clamped into 0..count-1.
@@ -42,6 +44,10 @@ CellReach cellReach(float distance, const DomainBox& box) {
   return CellReach{reach(box.width(), StreamlineSet::kGridColumns), reach(box.height(), StreamlineSet::kGridRows)};
 }
 
+float lineProximity(float h) {
+  return h == kStreamlineStep ? kLineProximity : kLineProximity * (h / kStreamlineStep);
+}
+
 bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z, float threshold, bool useGrid,
                         int reachX, int reachY) {
   set.minDistance = kNoDistance;
@@ -51,7 +57,7 @@ bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z,
         const float d = pointDistance(x, y, z, q);
         if (d < set.minDistance)
           set.minDistance = d;
-        if (d < kLineProximity)
+        if (d < threshold)
           return true;
       }
     }

@@ -25,7 +25,7 @@ int cellIndexOf(float x, float y, const DomainBox& box);
 // Is (x, y, z) too close to a line of the set? Sets set.minDistance to the smallest distance
 // met (1e10 when nothing was visited).
 //  useGrid false: every point of every line of set.lines, in order; true as soon as one is
-//    closer than kLineProximity (0.1). `cell` and `threshold` are not used. This is the direct
+//    closer than `threshold` (lineProximity of the step). `cell` is not used. This is the direct
 //    test of the Euler and Runge-Kutta tracers.
 //  useGrid true: the points of the set's proximity grid in the cells around `cell`, `reachX`
 //    columns and `reachY` rows to each side (3 x 3 cells with the default reach of 1; indices
@@ -43,8 +43,12 @@ struct CellReach {
 };
 CellReach cellReach(float distance, const DomainBox& box);
 
-constexpr float kLineProximity = 0.1f; // Euler and Runge-Kutta lines end this close to another line
-constexpr float kNoDistance = 1e10f;   // minDistance when no point was visited
+constexpr float kLineProximity = 0.1f; // Euler and Runge-Kutta lines end this close to another line (step 0.04)
+
+// The distance at which Euler and Runge-Kutta lines of step h end near another line: 2.5 steps,
+// kLineProximity exactly for the step of 0.04.
+float lineProximity(float h);
+constexpr float kNoDistance = 1e10f; // minDistance when no point was visited
 
 // An exact stand-in for a test that visits every stored point: points are kept in square bins
 // at least twice the radius wide over the domain box, so every point closer than the radius to a

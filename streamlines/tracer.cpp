@@ -8,14 +8,19 @@ namespace {
 
 enum class Method { Euler, RungeKutta };
 
-// The step direction at p, or (0, 0, 0) where a velocity that the method needs is zero.
-Point3 stepDirection(Method method, StepFlow& flow, const Point3& p, float h) {
-  const Point3 u1 = unitVelocity(flow, p.x, p.y);
-  if (method == Method::Euler || isZero(u1))
-    return u1;
+// The step direction at p, or (0, 0, 0) where a velocity that the method needs is zero or has no
+// data. `noDataHere` tells that p itself has none, `noDataOnTheWay` that the midpoint has none.
+Point3 stepDirection(Method method, StepFlow& flow, const Point3& p, float h, bool& noDataHere, bool& noDataOnTheWay) {
+  const FlowDirection u1 = flowDirection(flow, p.x, p.y);
+  noDataHere = u1.noData;
+  noDataOnTheWay = false;
+  if (method == Method::Euler || isZero(u1.unit))
+    return u1.unit;
   const float half = 0.5f * h;
-  const Point3 mid{p.x + half * u1.x, p.y + half * u1.y, p.z + half * u1.z};
-  return unitVelocity(flow, mid.x, mid.y);
+  const Point3 mid{p.x + half * u1.unit.x, p.y + half * u1.unit.y, p.z + half * u1.unit.z};
+  const FlowDirection u2 = flowDirection(flow, mid.x, mid.y);
+  noDataOnTheWay = u2.noData;
+  return u2.unit;
 }
 
 LineEnd trace(Method method, StreamlineSet& set, const Point3& seed, float h, PointBins* bins) {
@@ -39,16 +44,22 @@ LineEnd trace(Method method, StreamlineSet& set, const Point3& seed, float h, Po
       }
       float nearest = kNoDistance;
       const bool near = bins != nullptr ? bins->anyCloserThan(p.x, p.y, p.z, nearest)
-                                        : isNearExistingLine(set, 0, p.x, p.y, p.z, 0.0f, false);
+                                        : isNearExistingLine(set, 0, p.x, p.y, p.z, lineProximity(h), false);
       if (bins != nullptr)
         set.minDistance = nearest;
       if (near) {
         end = LineEnd::NearOtherLine;
         break;
       }
-      const Point3 u = stepDirection(method, set.flow, p, h);
+      bool noDataHere = false;
+      bool noDataOnTheWay = false;
+      const Point3 u = stepDirection(method, set.flow, p, h, noDataHere, noDataOnTheWay);
+      if (noDataHere) {
+        end = LineEnd::NoData; // p lies where the data ended: it goes
+        break;
+      }
       if (isZero(u)) {
-        end = LineEnd::Stagnation;
+        end = noDataOnTheWay ? LineEnd::NoData : LineEnd::Stagnation;
         keepLastPoint = true;
         break;
       }

@@ -143,12 +143,29 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
     const char* field;
     const char* value;
   };
-  const Case cases[] = {
-      {"noSuchField", "1"}, {"integrator", "30.5"}, {"integrator", ""},    {"integrator", "99999999999"},
-      {"dsep", "abc"},      {"dsep", "nan"},        {"showArrows", "yes"}, {"streamlineColor", "1,2"},
-      {"dataset", "x"},     {"lineSteps", "0"},     {"lineSteps", "1001"}, {"lineSteps", "-5"},
-      {"colormap", "jet"},  {"rangeMode", "3"},     {"rangeMode", "-1"},   {"rangeMax", "inf"},
-      {"movieFps", "0"},    {"movieFps", "61"},     {"movieFps", "2.5"}};
+  const Case cases[] = {{"noSuchField", "1"},
+                        {"integrator", "30.5"},
+                        {"integrator", ""},
+                        {"integrator", "99999999999"},
+                        {"dsep", "abc"},
+                        {"dsep", "nan"},
+                        {"showArrows", "yes"},
+                        {"streamlineColor", "1,2"},
+                        {"dataset", "x"},
+                        {"lineSteps", "0"},
+                        {"lineSteps", "1001"},
+                        {"lineSteps", "-5"},
+                        {"colormap", "jet"},
+                        {"rangeMode", "3"},
+                        {"rangeMode", "-1"},
+                        {"rangeMax", "inf"},
+                        {"noDataColor", "1,0"},
+                        {"noDataColor", "0.5,0.5,2"},
+                        {"noDataColor", "-0.1,0,0"},
+                        {"fitView", "2"},
+                        {"movieFps", "0"},
+                        {"movieFps", "61"},
+                        {"movieFps", "2.5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.value);
     std::string error;
@@ -168,6 +185,33 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
   EXPECT_EQ(framework.movieFps, 25);
   ASSERT_TRUE(setFrameworkField(framework, "movieFps", "60", error)) << error;
   EXPECT_EQ(framework.movieFps, 60);
+  EXPECT_FLOAT_EQ(framework.noDataColor[2], 0.5f);
+  EXPECT_TRUE(framework.fitView);
+  EXPECT_FALSE(framework.dsepChosen) << "a refused dsep is not the user's";
+}
+
+// The display's settings of the exact pictures, and a spacing given on the command line, which
+// every load then keeps.
+TEST_F(FieldTableTest, SetsTheDisplaySettingsAndKeepsAGivenSpacing) {
+  std::string error;
+  for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{{"backgroundMesh", "1"},
+                                                                                     {"fitView", "0"},
+                                                                                     {"lineBlend", "true"},
+                                                                                     {"noDataColor", "1,0,0.25"},
+                                                                                     {"dtest", "0.2"}}) {
+    ASSERT_TRUE(setFrameworkField(framework, field, value, error)) << error;
+  }
+  EXPECT_TRUE(framework.backgroundMesh);
+  EXPECT_FALSE(framework.fitView);
+  EXPECT_TRUE(framework.lineBlend);
+  EXPECT_FLOAT_EQ(framework.noDataColor[0], 1.0f);
+  EXPECT_FLOAT_EQ(framework.noDataColor[2], 0.25f);
+  EXPECT_TRUE(framework.dtestChosen);
+  EXPECT_FALSE(framework.dsepChosen);
+  ASSERT_TRUE(setFrameworkField(framework, "dsep", "0.3", error)) << error;
+  EXPECT_TRUE(framework.dsepChosen);
+  for (const char* name : {"backgroundMesh", "fitView", "lineBlend", "noDataColor"})
+    EXPECT_NE(settableFieldNames().find(name), std::string::npos) << name;
 }
 
 TEST_F(FieldTableTest, SetsTheColourSettings) {

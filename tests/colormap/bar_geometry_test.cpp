@@ -19,8 +19,8 @@ std::vector<ControlPoint> pointsAt(std::vector<int> positions) {
 int columnOf(float dx, int width, int height) {
   return static_cast<int>(std::floor(projectedPixelX(dx, width, height)));
 }
-int rowOf(float dz, int height) {
-  return static_cast<int>(std::floor(projectedPixelY(dz, height)));
+int rowOf(float dz, int width, int height) {
+  return static_cast<int>(std::floor(projectedPixelY(dz, width, height)));
 }
 
 TEST(BarGeometry, DefaultWindowGivesTheEditorsFixedPixelRanges) {
@@ -40,10 +40,10 @@ TEST(BarGeometry, BarsAsDrawnInTheDefaultWindow) {
   // Position 0 at about 78 pixels, 100 at about 561, the colour gradient at about 525 to 541.
   EXPECT_NEAR(projectedPixelX(barOffsetX(0.0f), 800, 600), 78.1, 0.05);
   EXPECT_NEAR(projectedPixelX(barOffsetX(100.0f), 800, 600), 560.9, 0.05);
-  EXPECT_NEAR(projectedPixelY(kColorBarHigh, 600), 525.3, 0.05);
-  EXPECT_NEAR(projectedPixelY(kColorBarLow, 600), 541.4, 0.05);
+  EXPECT_NEAR(projectedPixelY(kColorBarHigh, 800, 600), 525.3, 0.05);
+  EXPECT_NEAR(projectedPixelY(kColorBarLow, 800, 600), 541.4, 0.05);
   // The window's bottom edge is where the 45 degree view ends.
-  EXPECT_NEAR(projectedPixelY(-kBarDepth * static_cast<float>(std::tan(22.5 * M_PI / 180.0)), 600), 600.0, 1e-3);
+  EXPECT_NEAR(projectedPixelY(-kBarDepth * static_cast<float>(std::tan(22.5 * M_PI / 180.0)), 800, 600), 600.0, 1e-3);
 }
 
 TEST(BarGeometry, PositionUnderTheMouseInTheDefaultWindow) {
@@ -125,11 +125,11 @@ TEST_P(BarGeometryAtSize, MouseMeetsTheBarsWhereTheyAreDrawn) {
     EXPECT_NEAR(positionUnderMouse(layout, centre), p, 1);
   }
 
-  EXPECT_LE(layout.colorTop, rowOf(kColorBarHigh, height));
-  EXPECT_GE(layout.colorBottom, rowOf(kColorBarLow, height));
-  EXPECT_GE(layout.alphaTop, rowOf(kColorBarLow, height));
-  EXPECT_LE(layout.alphaTop, rowOf(kAlphaMarkerTop, height));
-  EXPECT_GT(layout.alphaBottom, rowOf(kAlphaMarkerTop, height));
+  EXPECT_LE(layout.colorTop, rowOf(kColorBarHigh, width, height));
+  EXPECT_GE(layout.colorBottom, rowOf(kColorBarLow, width, height));
+  EXPECT_GE(layout.alphaTop, rowOf(kColorBarLow, width, height));
+  EXPECT_LE(layout.alphaTop, rowOf(kAlphaMarkerTop, width, height));
+  EXPECT_GT(layout.alphaBottom, rowOf(kAlphaMarkerTop, width, height));
   EXPECT_EQ(layout.alphaClearY, height);
   EXPECT_EQ(alphaForRow(layout, layout.alphaOpaqueY), 255);
   EXPECT_EQ(alphaForRow(layout, layout.alphaClearY), 0);
@@ -138,7 +138,8 @@ TEST_P(BarGeometryAtSize, MouseMeetsTheBarsWhereTheyAreDrawn) {
 INSTANTIATE_TEST_SUITE_P(WindowSizes, BarGeometryAtSize,
                          ::testing::Values(std::make_pair(800, 600), std::make_pair(1024, 768),
                                            std::make_pair(640, 480), std::make_pair(1280, 1024),
-                                           std::make_pair(400, 900)),
+                                           std::make_pair(400, 900), std::make_pair(800, 800), std::make_pair(320, 960),
+                                           std::make_pair(960, 320)),
                          [](const auto& info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
@@ -153,6 +154,46 @@ TEST(BarGeometry, LargerWindowScalesTheRangesAroundTheCentre) {
   EXPECT_EQ(layout.alphaOpaqueY, 716);
   EXPECT_EQ(layout.alphaClearY, 768);
   EXPECT_FLOAT_EQ(layout.pickPixelsPerMarkerWidth, 89.6f);
+}
+
+// The editor, its end labels and the frame-rate text stay inside the window at any aspect from
+// 1:3 to 3:1 and any size from 320 x 240 up: in a window too narrow for the height's editor the
+// editor is drawn smaller, never cut. A wide window keeps the editor of its height.
+TEST(BarGeometry, TheEditorStaysInsideWindowsOfEveryShape) {
+  const int sizes[][2] = {{320, 240}, {800, 600},  {800, 800},   {600, 800},   {320, 960},    {960, 320},
+                          {240, 720}, {2160, 720}, {1000, 3000}, {3000, 1000}, {16384, 16384}};
+  constexpr int kFrameRateTextWidth = 90; // "000.00 fps" in the 18-point bitmap font
+  for (const auto& size : sizes) {
+    const int width = size[0], height = size[1];
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const EditorLayout layout = editorLayout(width, height);
+    const double leftmost = projectedPixelX(kBarStartX + kLegendLabelOverhang, width, height);
+    const double rightmost = projectedPixelX(kBarStartX - kBarSpanX - kLegendLabelOverhang, width, height);
+    EXPECT_GE(leftmost, 0.0);
+    EXPECT_LE(rightmost, width);
+    EXPECT_GE(layout.top, 0);
+    EXPECT_LT(layout.top, layout.colorTop);
+    EXPECT_LE(layout.alphaBottom, height);
+    const TextPlace fps = frameRateTextPlace(width, height, kFrameRateTextWidth);
+    EXPECT_GE(fps.x, 0);
+    EXPECT_LE(fps.x + kFrameRateTextWidth, width);
+    EXPECT_GE(fps.baseline, 18);
+    EXPECT_LE(fps.baseline, height);
+    // Beside the bars it keeps clear of the colour bar's right end.
+    if (fps.baseline > layout.top) {
+      EXPECT_GT(fps.x, layout.barRight);
+    }
+    // Wider than needed, the editor has the size the height gives it.
+    if (width >= height * 4 / 3) {
+      EXPECT_EQ(editorScale(width, height), 1.0);
+    } else {
+      EXPECT_LE(editorScale(width, height), 1.0);
+    }
+  }
+  // The square window of 800 x 800 that cut the legend: the editor shrinks, the bar starts right
+  // of its label's half width.
+  EXPECT_LT(editorScale(800, 800), 1.0);
+  EXPECT_GT(editorLayout(800, 800).barLeft, 30);
 }
 
 TEST(BarGeometry, DegenerateWindowsKeepNonEmptyRanges) {

@@ -52,7 +52,7 @@ TEST_F(EditorE2eTest, ClickInTheColourBarAddsAMarkerAndRecoloursTheBackgroundCtr
   const int x = 319; // position 50
   const int y = (layout.colorTop + layout.colorBottom) / 2;
   // The marker of a point at 50 hangs above the gradient, where nothing was drawn before.
-  const int markerRow = static_cast<int>(projectedPixelY(kColorMarkerTop - 0.04f, kHeight));
+  const int markerRow = static_cast<int>(projectedPixelY(kColorMarkerTop - 0.04f, kWidth, kHeight));
   EXPECT_LT(before.grey(x, markerRow), 60) << "no marker before the click";
 
   run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");

@@ -93,8 +93,6 @@ TEST(LegendTest, ConstantFieldGetsOneLabel) {
 TEST(LegendTest, ScalarNamesFollowTheRadioButtons) {
   EXPECT_STREQ(scalarName(40), "Pressure");
   EXPECT_STREQ(scalarName(30), "Temperature");
-  EXPECT_EQ(scalarChannel(40), 3);
-  EXPECT_EQ(scalarChannel(30), 4);
 }
 
 } // namespace

@@ -81,7 +81,10 @@ constexpr int kCornerRight = 210;
 constexpr int kCornerBottom = 112;
 
 TEST_F(OverlaysE2eTest, ProbeTextFollowsTheMouseOverTheData) {
-  start();
+  // The camera above the domain's centre leaves the probe's corner clear of the picture (a fitted
+  // view reaches into it).
+  run("xdotool mousemove 0 0");
+  startFlowProgram({"--set", "fitView=0"});
   const std::string display = displayWindow();
   ASSERT_FALSE(display.empty());
   const Image away = capture(display, "away");
@@ -120,7 +123,7 @@ TEST_F(OverlaysE2eTest, SavedTransferFunctionsLoadBackIntoASecondRun) {
   clickAt(display, 319, (layout.colorTop + layout.colorBottom) / 2);
   clickAt(display, 199, (layout.alphaTop + layout.alphaBottom) / 2);
   run("xdotool mousemove 0 0"); // no hover outline, no probe
-  const int markerRow = static_cast<int>(projectedPixelY(kColorMarkerTop - 0.04f, kHeight));
+  const int markerRow = static_cast<int>(projectedPixelY(kColorMarkerTop - 0.04f, kWidth, kHeight));
   const Image edited = captureUntil(display, [&](const Image& i) { return i.grey(319, markerRow) > 200; });
   ASSERT_GT(edited.grey(319, markerRow), 200) << "the click added no colour point";
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "colormap/probe.h"
 #include "tests/support/memory_dataset.h"
@@ -105,6 +108,48 @@ TEST(ProbeTest, ReadsTheNearestVertexAtTheStepShown) {
   EXPECT_EQ(lines[2], "Temperature 2");
   EXPECT_EQ(lines[3], "speed 3.6056");
   EXPECT_EQ(lines[4], "velocity (2, -3)");
+}
+
+// Values without data read "no data"; a scalar the file does not have gets no line; the speed is
+// the velocity's magnitude wherever the file's scalars put it.
+TEST(ProbeTest, SaysNoDataAndShowsTheScalarsTheDatasetHas) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto withHole = buildMemoryDataset(3, 3, 1, rectilinear(3, 3, 0.0f, 2.0f, 0.0f, 2.0f),
+                                     [nan](int, int i, int, const float*, float* r) {
+                                       r[0] = i == 2 ? nan : 3.0f;
+                                       r[1] = i == 2 ? nan : 4.0f;
+                                       r[2] = 0.0f;
+                                       r[3] = i == 2 ? nan : 1.0f;
+                                       r[4] = 7.0f;
+                                     });
+  ProbeReading r;
+  ASSERT_TRUE(probeAt(*withHole, 0, 1.9, 1.0, r));
+  EXPECT_EQ(probeLines(r), (std::vector<std::string>{"x 1.9  y 1", "Pressure no data", "Temperature 7", "speed no data",
+                                                     "velocity no data"}));
+  ASSERT_TRUE(probeAt(*withHole, 0, 0.1, 1.0, r));
+  EXPECT_EQ(probeLines(r)[1], "Pressure 1");
+  EXPECT_EQ(probeLines(r)[3], "speed 5");
+
+  for (int scalars : {0, 1, 4}) {
+    SCOPED_TRACE(std::to_string(scalars) + " scalars");
+    auto dataset = buildMemoryDatasetWithScalars(3, 3, 1, scalars, rectilinear(3, 3, 0.0f, 2.0f, 0.0f, 2.0f),
+                                                 [scalars](int, int, int, const float*, float* r) {
+                                                   r[0] = 3.0f;
+                                                   r[1] = 4.0f;
+                                                   r[2] = 0.0f;
+                                                   for (int s = 0; s < scalars; ++s)
+                                                     r[3 + s] = 10.0f + static_cast<float>(s);
+                                                 });
+    ASSERT_TRUE(probeAt(*dataset, 0, 1.0, 1.0, r));
+    std::vector<std::string> expected = {"x 1  y 1"};
+    if (scalars >= 1)
+      expected.emplace_back("Pressure 10");
+    if (scalars >= 2)
+      expected.emplace_back("Temperature 11");
+    expected.emplace_back("speed 5");
+    expected.emplace_back("velocity (3, 4)");
+    EXPECT_EQ(probeLines(r), expected);
+  }
 }
 
 } // namespace

@@ -22,11 +22,13 @@ std::unique_ptr<Dataset> steppedDataset() {
                             });
 }
 
-// The pressure texels of step t on the equidistant builder (one texel per vertex).
+// The pressure texels' values of step t on the equidistant builder (one texel per vertex).
 std::vector<float> pressureTexels(const Dataset& dataset, int t, const RangeSetting& setting) {
-  std::vector<float> pressure(9, -1.0f), temperature(9, -1.0f);
+  std::vector<float> pressure(3 * kBackgroundTexelFloats, -1.0f), temperature(3 * kBackgroundTexelFloats, -1.0f);
   fillEquidistantBackground(dataset, t, pressure.data(), temperature.data(), setting);
-  return {pressure[0], pressure[3], pressure[6]};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(pressure[kBackgroundTexelFloats * k + 1], 1.0f) << "texel " << k << " has data";
+  return {pressure[0], pressure[kBackgroundTexelFloats], pressure[2 * kBackgroundTexelFloats]};
 }
 
 TEST(RangeModeTest, EachModeGivesItsRange) {
@@ -48,11 +50,11 @@ TEST(RangeModeTest, EachModeGivesItsRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ValueRange r = rangeInForce(*dataset, kPressureChannel, c.step, c.setting);
+    ValueRange r = rangeInForce(*dataset, channelRoles(*dataset).pressure, c.step, c.setting);
     EXPECT_FLOAT_EQ(r.minimum, c.minimum);
     EXPECT_FLOAT_EQ(r.maximum, c.maximum);
   }
-  ValueRange temperature = wholeDatasetRange(*dataset, kTemperatureChannel);
+  ValueRange temperature = wholeDatasetRange(*dataset, channelRoles(*dataset).temperature);
   EXPECT_FLOAT_EQ(temperature.minimum, -61.0f);
   EXPECT_FLOAT_EQ(temperature.maximum, 5.0f);
 }
@@ -88,13 +90,16 @@ TEST(RangeModeTest, WholeDatasetGivesTheSameTexelForTheSameValueInEveryStep) {
   EXPECT_FLOAT_EQ(pressureTexels(*dataset, 1, {})[0], 0.0f);
 }
 
-TEST(RangeModeTest, FixedRangeClampsValuesOutsideToItsEnds) {
+// Values outside a fixed range lie beyond 0..1 in the texels: the shader clamps them after the
+// texture has interpolated between texels, so the colour between a value inside the range and
+// one far outside changes where the interpolated value leaves the range, not half a cell early.
+TEST(RangeModeTest, FixedRangePlacesValuesOutsideBeyondItsEnds) {
   auto dataset = steppedDataset();
   const RangeSetting fixed{kRangeFixed, 21.0f, 25.0f};
-  EXPECT_EQ(pressureTexels(*dataset, 0, fixed), (std::vector<float>{0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(pressureTexels(*dataset, 2, fixed), (std::vector<float>{1.0f, 1.0f, 1.0f}));
-  std::vector<float> middle = pressureTexels(*dataset, 1, fixed); // 20, 22, 24
-  EXPECT_FLOAT_EQ(middle[0], 0.0f);
+  EXPECT_EQ(pressureTexels(*dataset, 0, fixed), (std::vector<float>{-5.25f, -5.0f, -4.75f})); // 0, 1, 2
+  EXPECT_EQ(pressureTexels(*dataset, 2, fixed), (std::vector<float>{9.75f, 10.5f, 11.25f}));  // 60, 63, 66
+  std::vector<float> middle = pressureTexels(*dataset, 1, fixed);                             // 20, 22, 24
+  EXPECT_FLOAT_EQ(middle[0], -0.25f);
   EXPECT_FLOAT_EQ(middle[1], 0.25f);
   EXPECT_FLOAT_EQ(middle[2], 0.75f);
 }
@@ -105,12 +110,12 @@ TEST(RangeModeTest, EmptyRangesAndMissingChannelsGiveZero) {
   EXPECT_EQ(valueOnRange(-1.0f, {0.0f, 2.0f}), 0.0f);
   EXPECT_EQ(valueOnRange(3.0f, {0.0f, 2.0f}), 1.0f);
   Dataset empty;
-  ValueRange r = wholeDatasetRange(empty, kPressureChannel);
+  ValueRange r = wholeDatasetRange(empty, 3);
   EXPECT_EQ(r.minimum, 0.0f);
   EXPECT_EQ(r.maximum, 0.0f);
-  EXPECT_EQ(storedChannel(empty, kPressureChannel, 0), nullptr);
+  EXPECT_EQ(storedChannel(empty, 3, 0), nullptr);
   EXPECT_EQ(storedChannel(empty, -1, 0), nullptr);
-  EXPECT_EQ(storedChannel(empty, kPressureChannel, kMaxTimeSteps), nullptr);
+  EXPECT_EQ(storedChannel(empty, 3, kMaxTimeSteps), nullptr);
 }
 
 } // namespace

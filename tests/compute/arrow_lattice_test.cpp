@@ -78,7 +78,7 @@ TEST(ArrowLattice, DefaultCountsCoverTheDomainCornerToCorner) {
   EXPECT_EQ(arrows.back().vertex, 21 * 11 - 1);
 }
 
-TEST(ArrowLattice, DirectionsAreUnitVectorsAndRestingVerticesPointAlongX) {
+TEST(ArrowLattice, DirectionsAreUnitVectorsRestingVerticesPointAlongXAndNoDataGetsNoArrow) {
   struct Case {
     const char* name;
     Velocity velocity;
@@ -92,7 +92,6 @@ TEST(ArrowLattice, DirectionsAreUnitVectorsAndRestingVerticesPointAlongX) {
       {"to -x -y", {-1.0f, -1.0f, 0.0f}, -std::sqrt(0.5f), -std::sqrt(0.5f)},
       {"z counts in the length", {3.0f, 0.0f, 4.0f}, 0.6f, 0.0f},
       {"at rest", {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f},
-      {"not a number", {nan, 1.0f, 0.0f}, 1.0f, 0.0f},
       {"infinite", {inf, 0.0f, 0.0f}, 1.0f, 0.0f},
   };
   for (const Case& c : cases) {
@@ -112,6 +111,20 @@ TEST(ArrowLattice, DirectionsAreUnitVectorsAndRestingVerticesPointAlongX) {
     EXPECT_GE(a.size, 1.0f);
     if (c.velocity.u == 0.0f && c.velocity.v == 0.0f) {
       EXPECT_EQ(a.size, 1.0f);
+    }
+  }
+  // A velocity that is not a number is no data: the vertices of the left half get no arrow, the
+  // others keep theirs.
+  for (const Velocity& noData : {Velocity{nan, 1.0f, 0.0f}, Velocity{1.0f, nan, 0.0f}, Velocity{1.0f, 0.0f, nan}}) {
+    auto dataset = makeDataset(5, 5, 4.0f, 4.0f, [&](float x, float) {
+      return x < 2.0f ? noData : Velocity{10.0f, 10.0f, 0.0f};
+    });
+    std::vector<ArrowGlyph> arrows;
+    computeArrowLattice(*dataset, 4, 4, 20.0f, 0.0f, 0.0f, 4.0f, 4.0f, arrows);
+    ASSERT_EQ(arrows.size(), 15u);
+    for (const ArrowGlyph& a : arrows) {
+      EXPECT_GE(a.x, 2.0f);
+      EXPECT_NEAR(a.directionX, std::sqrt(0.5f), 1e-6);
     }
   }
 }

@@ -49,6 +49,8 @@ std::map<std::string, double> settings(const Framework& fw) {
       {"rangeMax", fw.rangeMax},
       {"showProbe", fw.showProbe},
       {"movieFps", fw.movieFps},
+      {"backgroundMesh", fw.backgroundMesh},
+      {"lineBlend", fw.lineBlend},
   };
 }
 
@@ -133,6 +135,8 @@ const std::vector<BindingCase>& bindingCases() {
       {1082, ticked(true), "rangeMode", 0, [](Framework& fw) { fw.rangeMode = 2; }},
       {1089, ticked(false), "showProbe", 0, nullptr},
       {1093, typed("30"), "movieFps", 30, nullptr},
+      {kBackgroundMeshId, ticked(true), "backgroundMesh", 1, nullptr},
+      {kLineBlendId, ticked(true), "lineBlend", 1, nullptr},
   };
   return cases;
 }
@@ -270,13 +274,51 @@ TEST_F(ControlBindings, CalculateChecksTheSpacingAgainstTheLoadedDomain) {
   writeUniformFlow(dir.file("dat/flow"), 10, 10, 100.0f, 100.0f, 1.0f, 0.0f);
   ScopedWorkingDirectory cwd(dir.path());
   ASSERT_TRUE(framework.loadDataset("dat/flow/"));
+  // The load set the spacing for the 100 x 100 box: ten times the defaults.
+  EXPECT_FLOAT_EQ(framework.dsep, 6.0f);
+  EXPECT_FLOAT_EQ(framework.dtest, 5.0f);
   std::string message;
   // Far too many points on a 100 x 100 box, though fine without a dataset.
   EXPECT_FALSE(storeDistances(framework, "0.0001", 50, panelSpacingCheck, message));
   EXPECT_FALSE(message.empty());
-  EXPECT_FLOAT_EQ(framework.dsep, 0.6f);
+  EXPECT_FLOAT_EQ(framework.dsep, 6.0f);
+  EXPECT_FALSE(framework.dsepChosen) << "a refused spacing is not the user's";
   EXPECT_TRUE(storeDistances(framework, "5", 50, panelSpacingCheck, message)) << message;
   EXPECT_FLOAT_EQ(framework.dtest, 2.5f);
+}
+
+// A spacing the user changes in the panel stays through later loads; controls that still show
+// what the load derived leave it the next load's to derive.
+TEST_F(ControlBindings, CalculateMarksOnlyChangedDistancesAsTheUsers) {
+  framework.dsep = 0.85f;
+  framework.dtest = 0.71f;
+  const int share = valueFromFramework(framework, *findControl(kDtestId)).position;
+  const std::string shown = valueFromFramework(framework, *findControl(kDsepId)).text;
+  struct Case {
+    const char* name;
+    std::string dsepText;
+    int dtestPosition;
+    float dsep, dtest;
+    bool dsepChosen, dtestChosen;
+  };
+  const Case cases[] = {
+      {"as shown", shown, share, 0.85f, 0.71f, false, false},
+      {"dtest moved", shown, 50, 0.85f, 0.425f, false, true},
+      {"dsep typed", "1", share, 1.0f, share / 100.0f, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    framework.dsep = 0.85f;
+    framework.dtest = 0.71f;
+    framework.dsepChosen = false;
+    framework.dtestChosen = false;
+    std::string message;
+    ASSERT_TRUE(storeDistances(framework, c.dsepText, c.dtestPosition, panelSpacingCheck, message)) << message;
+    EXPECT_FLOAT_EQ(framework.dsep, c.dsep);
+    EXPECT_FLOAT_EQ(framework.dtest, c.dtest);
+    EXPECT_EQ(framework.dsepChosen, c.dsepChosen);
+    EXPECT_EQ(framework.dtestChosen, c.dtestChosen);
+  }
 }
 
 TEST_F(ControlBindings, ChosenColourBecomesTheStreamlineColour) {
@@ -298,6 +340,7 @@ TEST_F(ControlBindings, ControlsStartAtTheFrameworkDefaults) {
     switch (item.kind) {
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
+    case ControlKind::OptionChoice:
       EXPECT_EQ(value.on, item.initial == "1");
       break;
     case ControlKind::Trackbar:

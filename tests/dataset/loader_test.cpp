@@ -125,6 +125,10 @@ protected:
   }
 
   std::string closingLog() const { return "Creating velocity vector...\r\nLoaded\r\nCreating channels...\r\n"; }
+  // The spacing a load derives for the 4 x 1 domain of these datasets once a time step is read.
+  static std::string spacingLog(bool stepRead = true) {
+    return stepRead ? "Evenly spaced streamlines for this 4 x 1 domain: dsep 0.12, dtest 0.1.\r\n" : "";
+  }
 
   TempDir root;
   RecordingView view;
@@ -140,7 +144,7 @@ TEST_F(LoaderTest, TenStepsAreStoredAndTheLogShowsNewestFirst) {
   expectStored(10);
   EXPECT_EQ(data().stepCount, 10);
   EXPECT_EQ(data().channelCount, 6);
-  EXPECT_EQ(framework.logText, closingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
+  EXPECT_EQ(framework.logText, closingLog() + spacingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
   EXPECT_TRUE(framework.colorPoints.empty());
   EXPECT_TRUE(framework.alphaPoints.empty());
   EXPECT_TRUE(framework.seedPoints.empty());
@@ -198,7 +202,8 @@ TEST_F(LoaderTest, ScanEndsAtTheFirstMissingIndex) {
     expectStored(c.stored);
     EXPECT_EQ(data().stepCount, c.stepCount);
     EXPECT_EQ(data().channelCount, c.stored > 0 ? 6 : 0);
-    EXPECT_EQ(framework.logText, closingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
+    EXPECT_EQ(framework.logText,
+              closingLog() + spacingLog(c.stored > 0) + "Loading Timefiles...\r\n" + kInitialLogText);
   }
 }
 
@@ -217,7 +222,7 @@ TEST_F(LoaderTest, LkjIsLoggedOnceBeforeIndex47IsLookedFor) {
     load(("dat/" + name + "/").c_str());
     expectStored(c.steps);
     const std::string opening = c.lkj ? "Lkj\r\nLoading Timefiles...\r\n" : "Loading Timefiles...\r\n";
-    EXPECT_EQ(framework.logText, closingLog() + opening + kInitialLogText);
+    EXPECT_EQ(framework.logText, closingLog() + spacingLog() + opening + kInitialLogText);
     EXPECT_EQ(view.storedAtLkj, c.lkj ? std::vector<int>{47} : std::vector<int>{});
   }
 }
@@ -284,7 +289,8 @@ TEST_F(LoaderTest, FailingTimeStepEndsTheScan) {
     EXPECT_EQ(data().stepCount, c.stored > 0 ? c.stored : 0);
     for (int slot = 0; slot < kChannelSlots; ++slot)
       EXPECT_TRUE(data().slotFree[slot]) << slot;
-    EXPECT_EQ(framework.logText, closingLog() + "Loading Timefiles...\r\n" + kInitialLogText);
+    EXPECT_EQ(framework.logText,
+              closingLog() + spacingLog(c.stored > 0) + "Loading Timefiles...\r\n" + kInitialLogText);
   }
 }
 
@@ -358,7 +364,8 @@ TEST_F(LoaderTest, StoringStopsAtTwoHundredSteps) {
   EXPECT_EQ(result.err, "");
   expectStored(kMaxTimeSteps);
   EXPECT_EQ(data().stepCount, kMaxTimeSteps);
-  EXPECT_EQ(framework.logText, closingLog() + "Only the first 200 time steps were loaded; the dataset has more.\r\n" +
+  EXPECT_EQ(framework.logText, closingLog() + spacingLog() +
+                                   "Only the first 200 time steps were loaded; the dataset has more.\r\n" +
                                    "Lkj\r\nLoading Timefiles...\r\n" + kInitialLogText);
 }
 
@@ -391,8 +398,8 @@ TEST_F(LoaderTest, AHeaderThatAnnouncesNoTimeStepShowsTheStepFilesFound) {
     expectStored(4);
     EXPECT_EQ(data().stepCount, 4);
     EXPECT_EQ(framework.logText, closingLog() + "The grid header announces " + std::to_string(announced) +
-                                     " time steps; the 4 found are shown.\r\nLoading Timefiles...\r\n" +
-                                     kInitialLogText);
+                                     " time steps; the 4 found are shown.\r\n" + spacingLog() +
+                                     "Loading Timefiles...\r\n" + kInitialLogText);
   }
 }
 
@@ -468,15 +475,22 @@ TEST_F(LoaderTest, ABackgroundLoadEndsAsAFullLoadDoes) {
       std::filesystem::resize_file(step, std::filesystem::file_size(step) - sizeof(float));
     }
     const std::string path = "dat/" + name + "/";
-    framework.restoreDefaults();
-    framework.controlPanel = &view;
+    // The line of the spacing derived for the domain comes after the first step, so before the
+    // reading's own lines in a background load: here the spacing is the user's, and the reading's
+    // log is compared line for line.
+    const auto restore = [this] {
+      framework.restoreDefaults();
+      framework.controlPanel = &view;
+      framework.dsepChosen = true;
+      framework.dtestChosen = true;
+    };
+    restore();
     const Load full = load(path.c_str());
     const std::string fullLog = framework.logText;
     const int stored = data().storedSteps();
     const int stepCount = data().stepCount;
 
-    framework.restoreDefaults();
-    framework.controlPanel = &view;
+    restore();
     ScopedWorkingDirectory inside(root.path());
     CaptureStdout();
     CaptureStderr();

@@ -450,6 +450,45 @@ TEST_F(PanelEndToEnd, CalculateRefusesASpacingOverTheMemoryBudget) {
   EXPECT_TRUE(program_->running());
 }
 
+// A new dsep or line length redraws the evenly spaced lines once the box is left or Enter is
+// pressed, without "Calculate"; after a zoom in the display window, "Fit" brings back the fitted
+// picture.
+TEST_F(PanelEndToEnd, SpacingChangesRedrawTheLinesAndFitFramesTheDataAgain) {
+  std::string panel = startPanel({"--load", "cavity", "--set", "showStreamlines=1", "--set", "integrator=30", "--set",
+                                  "animate=0", "--set", "showFps=0", "--set", "showBackground=1"});
+  ASSERT_FALSE(panel.empty()) << program_->stderrText();
+  std::string display = waitForDisplay();
+  ASSERT_FALSE(display.empty()) << program_->stderrText();
+  // The display in front of the panel, which the clicks into the panel raise.
+  const auto shot = [&] {
+    pause(1s);
+    run("xdotool windowraise " + display);
+    pause(500ms);
+    return capture(display);
+  };
+  const Image fitted = shot();
+  ASSERT_GT(fitted.width, 0);
+
+  typeInto(panel, 1062, "0.3");
+  keys(panel, "Return");
+  const Image denser = shot();
+  EXPECT_GT(shareChanged(fitted, denser), 0.002) << "a new dsep did not redraw the lines";
+  EXPECT_EQ(editText(panel, 1062), "0.3");
+
+  typeInto(panel, 1073, "300");
+  keys(panel, "Return");
+  const Image longer = shot();
+  EXPECT_GT(shareChanged(denser, longer), 0.002) << "a new line length did not redraw the lines";
+
+  // Zoomed out with the arrow key, the picture shrinks; "Fit" frames the data as the load did.
+  run("xdotool mousemove --window " + display + " 300 200");
+  keys(display, "Down Down Down");
+  EXPECT_GT(shareChanged(longer, shot()), 0.05) << "the zoom did not change the picture";
+  click(panel, centreOf(kFitId));
+  EXPECT_LT(shareChanged(longer, shot()), 0.001) << "Fit did not bring back the fitted picture";
+  EXPECT_TRUE(program_->running());
+}
+
 TEST_F(PanelEndToEnd, UnknownDatasetOnTheCommandLineIsReportedAndThePanelStays) {
   std::string panel = startPanel({"--load", "nosuch"});
   ASSERT_FALSE(panel.empty()) << program_->stderrText();

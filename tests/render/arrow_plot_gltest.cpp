@@ -90,6 +90,7 @@ protected:
     framework.showFps = false;
     framework.showStreamlines = false;
     framework.animate = false;
+    framework.fitView = false; // the arrows are placed by the camera above the domain's centre
     glutSetWindow(display.windowId);
     reshape(kWidth, kHeight);
   }

@@ -43,8 +43,8 @@ Strip legendStrip(const std::vector<unsigned char>& rgba) {
   const int h = framework.windowHeight;
   // GL rows count from the bottom: the strip runs from the colour bar's top edge up to above the
   // scalar's name.
-  const int bottom = h - static_cast<int>(projectedPixelY(kColorBarHigh, h)) + 1;
-  const int top = h - static_cast<int>(projectedPixelY(-1.1f, h));
+  const int bottom = h - static_cast<int>(projectedPixelY(kColorBarHigh, w, h)) + 1;
+  const int top = h - static_cast<int>(projectedPixelY(-1.1f, w, h));
   const int left = std::max(0, static_cast<int>(projectedPixelX(barOffsetX(0.0f), w, h)) - 60);
   const int right = std::min(w - 1, static_cast<int>(projectedPixelX(barOffsetX(100.0f), w, h)) + 60);
   Strip strip;

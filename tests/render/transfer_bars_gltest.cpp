@@ -123,11 +123,14 @@ protected:
     return static_cast<int>(std::floor(projectedPixelX(barOffsetX(position), GetParam().width, GetParam().height)));
   }
   int row(float depthOffset) const {
-    return static_cast<int>(std::floor(projectedPixelY(depthOffset, GetParam().height)));
+    return static_cast<int>(std::floor(projectedPixelY(depthOffset, GetParam().width, GetParam().height)));
   }
   int gradientRow() const { return row((kColorBarLow + kColorBarHigh) * 0.5f); }
   // Pixels per world unit on the bars' plane.
-  double scale() const { return projectedPixelY(-1.0f, GetParam().height) - projectedPixelY(0.0f, GetParam().height); }
+  double scale() const {
+    return projectedPixelY(-1.0f, GetParam().width, GetParam().height) -
+           projectedPixelY(0.0f, GetParam().width, GetParam().height);
+  }
 
   int window_ = 0;
 };

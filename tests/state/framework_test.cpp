@@ -7,6 +7,7 @@
 
 #include "base/bounded_format.h"
 #include "state/framework.h"
+#include "state/settings_table.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -91,6 +92,40 @@ TEST(WorkingDirectory, TooLongForTheBuffersFallsBackToRelativePaths) {
   EXPECT_STREQ(framework.workingDirectory, ".");
   EXPECT_STREQ(framework.datDirectory, "./dat");
   framework.restoreDefaults();
+}
+
+using SpacingAtLoadTest = DatasetFolderTest;
+
+// A load sets dsep and dtest for its domain and says so in the log, until the user chooses them:
+// then a load keeps what was chosen (and a dtest of its own follows a chosen dsep).
+TEST_F(SpacingAtLoadTest, ALoadDerivesTheSpacingTheUserHasNotChosen) {
+  writeUniformFlow(datFolder() + "/big", 10, 10, 100.0f, 50.0f, 1.0f, 0.0f);
+  writeUniformFlow(datFolder() + "/small", 10, 10, 1.0f, 1.0f, 1.0f, 0.0f);
+  RecordingView view;
+  framework.controlPanel = &view;
+  ASSERT_TRUE(framework.loadDataset("dat/big/"));
+  EXPECT_FLOAT_EQ(framework.dsep, 4.2f); // 0.6 * sqrt(100 * 50) / 10, two digits
+  EXPECT_FLOAT_EQ(framework.dtest, 3.5f);
+  EXPECT_NE(view.shown.find("Evenly spaced streamlines for this 100 x 50 domain: dsep 4.2, dtest 3.5."),
+            std::string::npos)
+      << view.shown;
+  ASSERT_TRUE(framework.loadDataset("dat/small/"));
+  EXPECT_FLOAT_EQ(framework.dsep, 0.06f);
+  EXPECT_FLOAT_EQ(framework.dtest, 0.05f);
+
+  std::string error;
+  ASSERT_TRUE(setFrameworkField(framework, "dsep", "0.3", error)) << error;
+  ASSERT_TRUE(framework.loadDataset("dat/big/"));
+  EXPECT_FLOAT_EQ(framework.dsep, 0.3f) << "the user's dsep stays";
+  EXPECT_FLOAT_EQ(framework.dtest, 0.25f) << "dtest follows it";
+  ASSERT_TRUE(setFrameworkField(framework, "dtest", "0.1", error)) << error;
+  const std::size_t before = framework.logText.size();
+  ASSERT_TRUE(framework.loadDataset("dat/small/"));
+  EXPECT_FLOAT_EQ(framework.dsep, 0.3f);
+  EXPECT_FLOAT_EQ(framework.dtest, 0.1f);
+  // The log holds the newest lines first: those of this load come before the older text.
+  const std::string lastLoad = framework.logText.substr(0, framework.logText.size() - before);
+  EXPECT_EQ(lastLoad.find("Evenly spaced streamlines for this"), std::string::npos) << "nothing derived, nothing said";
 }
 
 } // namespace

@@ -346,7 +346,7 @@ TEST_F(Interaction, LargerWindowMapsClicksToTheBarsAsDrawn) {
   auto columnOf = [](int position) {
     return static_cast<int>(std::floor(projectedPixelX(barOffsetX(static_cast<float>(position)), 1024, 768)));
   };
-  const int colorRow = static_cast<int>(projectedPixelY((kColorBarLow + kColorBarHigh) / 2, 768));
+  const int colorRow = static_cast<int>(projectedPixelY((kColorBarLow + kColorBarHigh) / 2, 1024, 768));
   const int alphaRow = (layout.alphaTop + layout.alphaBottom) / 2;
 
   struct Case {
@@ -377,6 +377,39 @@ TEST_F(Interaction, LargerWindowMapsClicksToTheBarsAsDrawn) {
   EXPECT_EQ(framework.alphaPoints[0].alpha, 255);
   motionEvent(framework, columnOf(50), 768);
   EXPECT_EQ(framework.alphaPoints[0].alpha, 0);
+}
+
+// F (or f) and the panel's "Fit" fit the view again at zoom 1; pan and zoom end a fitted view, so
+// a resize then keeps them. With fitView off F goes back to the eye above the centre.
+TEST_F(Interaction, FFitsTheViewAgainAndPanOrZoomEndAFittedView) {
+  framework.fps = 10.0;
+  framework.viewFitted = true;
+  specialKeyEvent(framework, kKeyDown);
+  EXPECT_FALSE(framework.viewFitted) << "zoomed";
+  EXPECT_GT(framework.zoom, 1.0f);
+  for (unsigned char key : {'f', 'F'}) {
+    SCOPED_TRACE(key);
+    framework.zoom = 3.0f;
+    framework.fitPending = false;
+    EXPECT_TRUE(keyEvent(framework, key, false).viewChanged);
+    EXPECT_EQ(framework.zoom, 1.0f);
+    EXPECT_TRUE(framework.fitPending);
+  }
+  framework.viewFitted = true;
+  mouseEvent(framework, kLeftButton, kButtonDown, 400, 100);
+  motionEvent(framework, 420, 110);
+  EXPECT_FALSE(framework.viewFitted) << "panned";
+  EXPECT_EQ(keyEvent(framework, 'g', false).viewChanged, false);
+
+  framework.fitView = false;
+  framework.fitPending = false;
+  framework.camera[0] = 4.0f;
+  framework.camera[2] = -2.0f;
+  requestFit(framework);
+  EXPECT_FALSE(framework.fitPending);
+  EXPECT_EQ(framework.camera[0], 0.0f);
+  EXPECT_EQ(framework.camera[2], 0.0f);
+  EXPECT_EQ(framework.zoom, 1.0f);
 }
 
 } // namespace

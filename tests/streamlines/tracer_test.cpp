@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "streamlines/domain.h"
+#include "streamlines/evenly_spaced.h"
 #include "streamlines/proximity_grid.h"
 #include "streamlines/tracer.h"
 #include "tests/support/memory_dataset.h"
@@ -304,6 +306,39 @@ TEST(UnitVelocity, NormalisesAndHasNoDirectionAtRestOrForBadValues) {
   EXPECT_TRUE(isZero(unitVelocity(emptyFlow, 0, 0)));
   StepFlow noStep(empty, 0, nullptr);
   EXPECT_TRUE(isZero(unitVelocity(noStep, 0, 0)));
+}
+
+// Vertices right of x = 5.5 have no data (a hole, a body): a line running into them stops before,
+// keeping no point whose nearest vertex has no velocity; where the flow stands still it keeps its
+// last point (the stagnation case above).
+TEST(Tracer, LinesStopWhereTheDataEnd) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto dataset = unitSquareField([nan](int, int i, int, float& u, float& v, float& w) {
+    u = i >= 6 ? nan : 1.0f;
+    v = i >= 6 ? nan : 0.2f;
+    w = 0.0f;
+  });
+  for (const Method& method : kMethods) {
+    SCOPED_TRACE(method.name);
+    StreamlineSet set(StepFlow(*dataset, 0, nullptr));
+    EXPECT_EQ(method.trace(set, Point3{2.5f, 3, 0}, kStreamlineStep, nullptr), LineEnd::NoData);
+    const auto& points = set.lines.back()->points;
+    ASSERT_GT(points.size(), 50u);
+    for (const Point3& p : points)
+      ASSERT_LT(p.x, 5.5f) << "a point where the nearest vertex has no data";
+    EXPECT_GT(points.back().x, 5.5f - 2 * kStreamlineStep) << "the line runs up to the data's end";
+    // A seed without data gives no point at all.
+    EXPECT_EQ(method.trace(set, Point3{8, 3, 0}, kStreamlineStep, nullptr), LineEnd::NoData);
+    EXPECT_TRUE(set.lines.back()->points.empty());
+  }
+  // The evenly spaced placement's lines end there too, on both sides of their seeds.
+  StreamlineSet spaced(StepFlow(*dataset, 0, nullptr));
+  const DomainBox box = domainBox(dataset->grid);
+  const Streamline* line = traceBothWays(spaced, box, Point3{3, 5, 0}, kStreamlineStep, 0.5f, 0.6f, 200);
+  ASSERT_GT(line->points.size(), 50u);
+  for (const Point3& p : line->points)
+    ASSERT_LT(p.x, 5.5f);
+  EXPECT_GT(line->points.back().x, 5.5f - 2 * kStreamlineStep);
 }
 
 } // namespace

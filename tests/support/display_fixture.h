@@ -77,6 +77,9 @@ protected:
     framework.showFps = false;
     framework.showBackground = true;
     framework.animate = false;
+    // The camera these tests place their pixels by: the eye above the domain's centre at twice its
+    // whole extent (the fit has tests of its own).
+    framework.fitView = false;
     cwd_.emplace(work->path());
     glutSetWindow(windowId);
     reshape(kWidth, kHeight);

@@ -17,10 +17,12 @@ using VertexVelocity = std::function<void(int t, int i, int j, float& u, float& 
 // then the two scalars. `position` is the vertex's (x, y).
 using VertexRecord = std::function<void(int t, int i, int j, const float* position, float* record)>;
 
-// nx x ny vertices (i fastest, not flipped), `steps` time steps with channels 0..4 from `record`
-// and 5 the magnitude. The channel store's trace goes nowhere.
-inline std::unique_ptr<Dataset> buildMemoryDataset(int nx, int ny, int steps, const VertexPosition& position,
-                                                   const VertexRecord& record) {
+// nx x ny vertices (i fastest, not flipped), `steps` time steps whose records hold the velocity and
+// `scalars` scalars (3 + scalars floats from `record`), then the magnitude, as a load of a file with
+// that many scalar channels stores them. The channel store's trace goes nowhere.
+inline std::unique_ptr<Dataset> buildMemoryDatasetWithScalars(int nx, int ny, int steps, int scalars,
+                                                              const VertexPosition& position,
+                                                              const VertexRecord& record) {
   std::ostream quiet(nullptr);
   std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
   auto dataset = std::make_unique<Dataset>();
@@ -36,18 +38,19 @@ inline std::unique_ptr<Dataset> buildMemoryDataset(int nx, int ny, int steps, co
     }
   }
   const std::size_t n = static_cast<std::size_t>(nx) * ny;
-  std::vector<float> records(n * 5);
+  const int stride = 3 + scalars;
+  std::vector<float> records(n * stride);
   for (int t = 0; t < steps; ++t) {
     for (int j = 0; j < ny; ++j) {
       for (int i = 0; i < nx; ++i) {
         const std::size_t k = static_cast<std::size_t>(j) * nx + i;
-        record(t, i, j, &grid.vertices[3 * k], &records[5 * k]);
+        record(t, i, j, &grid.vertices[3 * k], &records[stride * k]);
       }
     }
-    dataset->channelCount = 5;
-    for (int c = 0; c < 5; ++c) {
+    dataset->channelCount = stride;
+    for (int c = 0; c < stride; ++c) {
       const int slot = dataset->createChannel();
-      dataset->fillChannel(*dataset->current[slot], records.data(), c, 5);
+      dataset->fillChannel(*dataset->current[slot], records.data(), c, stride);
     }
     dataset->addMagnitudeChannel();
     dataset->storeTimeStep(t);
@@ -55,6 +58,13 @@ inline std::unique_ptr<Dataset> buildMemoryDataset(int nx, int ny, int steps, co
   dataset->stepCount = steps;
   std::cout.rdbuf(saved);
   return dataset;
+}
+
+// nx x ny vertices, `steps` time steps with channels 0..4 from `record` (velocity, pressure,
+// temperature) and 5 the magnitude.
+inline std::unique_ptr<Dataset> buildMemoryDataset(int nx, int ny, int steps, const VertexPosition& position,
+                                                   const VertexRecord& record) {
+  return buildMemoryDatasetWithScalars(nx, ny, steps, 2, position, record);
 }
 
 // Velocity from `velocity`; the two scalars are the vertex's x and y.
