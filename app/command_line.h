@@ -20,6 +20,10 @@ struct CommandLine {
   std::string transfer;                                  // --transfer FILE: both bars from a saved file
   int sizeWidth = 0;                                     // --size WxH (batch): off-screen picture size, pixels
   int sizeHeight = 0;
+  std::string exportPathlines;   // --export-pathlines FILE.vtk
+  std::string exportStreaklines; // --export-streaklines FILE.vtk
+  std::string exportFtle;        // --export-ftle FILE.vts
+  std::string seeds;             // --seeds SEEDS.txt (pathlines, streaklines)
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason in `error`.

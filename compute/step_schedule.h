@@ -3,7 +3,7 @@
 // compute/: the work on the time steps: the worker pool, the step runner (one step's backgrounds
 // and streamlines), the scheduling of a load's or a Calculate's steps, the display's side of the
 // background reading, the exports' streamline computation, the arrow lattice.
-// May include: state/, colormap/, streamlines/, dataset/, base/.
+// May include: state/, colormap/, streamlines/, flow/, dataset/, base/.
 
 // The time steps of a load (backgrounds and streamlines) or of "Calculate" (streamlines only)
 // are computed on worker threads; the display's thread publishes each finished step between

@@ -2,7 +2,7 @@
 
 // controls/: the control panel without a toolkit: the table of its controls and their bindings,
 // the text conversions, the dataset list, the panel's load, the spacing check.
-// May include: compute/, state/, colormap/, streamlines/, dataset/, base/.
+// May include: compute/, state/, colormap/, streamlines/, flow/, dataset/, base/.
 
 #include <string>
 #include <vector>
@@ -48,10 +48,13 @@ enum class Effect {
   ChooseColormap, // colour-map list: fills the colour bar from the chosen map
   SaveTransfer,   // file chooser, then both bars to a file
   LoadTransfer,   // file chooser, then both bars from a file
+  ReadByFlow,     // an edit box or FTLE direction of the "Particles" group, read by its "Apply"
+  ApplyFlow,      // the "Particles" group's "Apply": every ReadByFlow control (storeFlowSettings)
+  ClearSeeds,     // forgets the seeds clicked into the display
 };
 
 // Which display limit bounds a SetCount field.
-enum class CountLimit { None, TextureSize, ArrowCount, LineSteps };
+enum class CountLimit { None, TextureSize, ArrowCount, LineSteps, Particles, ParticleAge, ParticleTrail, RakeSeeds };
 
 constexpr int kKeep = -1; // SetChoice: leave the field when the button is not selected
 
@@ -82,8 +85,9 @@ const std::vector<ControlDef>& panelControls();
 const ControlDef* findControl(int id);
 
 // Panel size in dialog units.
-// The "Colours" group right of the original 454 units widens the panel; nothing else moved.
-constexpr int kPanelWidthUnits = 600;
+// The "Colours" group right of the original 454 units and the "Particles" column right of it
+// widen the panel; nothing else moved.
+constexpr int kPanelWidthUnits = 770;
 constexpr int kPanelHeightUnits = 390;
 
 // A drop-down list is laid out with the height of its open list; closed it is one line high.

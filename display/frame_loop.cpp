@@ -3,9 +3,13 @@
 #include <GL/freeglut.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "base/timer.h"
+#include "compute/flow_clock.h"
+#include "compute/flow_view.h"
 #include "compute/step_schedule.h"
+#include "dataset/dataset.h"
 #include "render/frame.h"
 #include "state/framework.h"
 
@@ -17,6 +21,7 @@ Timer animationTimer; // since the last change of time step
 bool timersStarted = false;
 
 bool perFrameAnimation = false;
+FlowClock flowClock; // the time shown
 long framesInPerFrameMode = 0;
 
 } // namespace
@@ -33,21 +38,41 @@ void render() {
     timersStarted = true;
   }
   const double sinceLastStep = animationTimer.elapsed();
+  const double sinceLastFrame = frameTimer.elapsed();
   // Time steps finished on the workers are uploaded before the frame that may show them.
   publishFinishedSteps();
 
   if (hasTimeStepToShow()) {
     keepTimeStepInRange();
-    const bool advance = perFrameAnimation ? (framework.animate && framesInPerFrameMode > 0)
-                                           : (framework.animate && sinceLastStep > framework.animationSpeed);
-    if (advance) {
+    const std::vector<double>& times = framework.dataset->stepTimes;
+    if (flowMoves(framework) && !perFrameAnimation && !times.empty()) {
+      // The flow moves: the time runs on between the steps, and the step follows it.
+      if (flowClock.step != framework.currentTimeStep)
+        flowClock = clockAtStep(times, framework.currentTimeStep);
+      flowClock = advanceFlowClock(times, framework.timeStepCount, flowClock, framework.animate ? sinceLastFrame : 0.0,
+                                   framework.animationSpeed, framework.stepTime,
+                                   [](int step) { return nextShownTimeStep(step, framework.timeStepCount); });
+      framework.currentTimeStep = flowClock.step;
       animationTimer.start();
-      // Steps still being computed are waited for; after a cancel the missing ones are skipped.
-      framework.currentTimeStep = nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
+    } else {
+      const bool advance = perFrameAnimation ? (framework.animate && framesInPerFrameMode > 0)
+                                             : (framework.animate && sinceLastStep > framework.animationSpeed);
+      if (advance) {
+        animationTimer.start();
+        // Steps still being computed are waited for; after a cancel the missing ones are skipped.
+        framework.currentTimeStep = nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
+      }
+      flowClock = clockAtStep(times, framework.currentTimeStep);
     }
+    framework.flowTime = flowClock.time;
   }
   if (perFrameAnimation)
     ++framesInPerFrameMode;
+  // Particles, pathlines, streaklines and FTLE are computed on workers from the time shown; the
+  // frame draws what they finished. Batch pictures wait for them, so each shows its own time.
+  updateFlowView(framework.flowTime);
+  if (perFrameAnimation)
+    waitForFlowView();
 
   drawFrame();
   glutSwapBuffers();

@@ -3,7 +3,7 @@
 // panel/: the FLTK control panel: the dialog built from controls/, the Colours group, the about
 // box and the panel's start.
 // May include: display/, controls/, render/, gpu/, compute/, state/, colormap/, streamlines/,
-// dataset/, base/.
+// flow/, dataset/, base/.
 
 #include <FL/Fl_Double_Window.H>
 
@@ -57,6 +57,8 @@ public:
   void OnChooseColor();
   void OnCancel();
   void OnContextMenu();
+  // The "Particles" group's "Apply": its edit boxes and FTLE direction (controls/flow_controls.h).
+  void OnApplyFlow();
 
 private:
   struct Bound {

@@ -68,6 +68,11 @@ void drawLegend() {
   const RangeSetting setting{framework.rangeMode, framework.rangeMin, framework.rangeMax};
   const ValueRange range =
       rangeInForce(*dataset, scalarChannel(framework.backgroundChannel), framework.currentTimeStep - 1, setting);
+  drawLegendOf(range,
+               std::string(scalarName(framework.backgroundChannel)) + " (" + rangeModeName(framework.rangeMode) + ")");
+}
+
+void drawLegendOf(const ValueRange& range, const std::string& name) {
   const std::vector<LegendLabel> labels = legendLabels(range, kMaxTicks);
 
   const Plane plane{framework.camera[0], framework.camera[2], framework.camera[1] * framework.zoom - kBarDepth,
@@ -91,8 +96,6 @@ void drawLegend() {
   glEnd();
   for (const LegendLabel& label : labels)
     strokeText(plane, label.text, barOffsetX(label.position), kLabelBaseline, kLabelHeight, 0.5f);
-  const std::string name =
-      std::string(scalarName(framework.backgroundChannel)) + " (" + rangeModeName(framework.rangeMode) + ")";
   strokeText(plane, name, barOffsetX(0.0f), kNameBaseline, kNameHeight, 0.0f);
 
   glColor3f(1.0f, 1.0f, 1.0f); // the next frame's text relies on white being current

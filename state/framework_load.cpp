@@ -10,6 +10,7 @@
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
 #include "dataset/step_reader.h"
+#include "dataset/step_times.h"
 #include "state/framework.h"
 #include "state/framework_log.h"
 
@@ -48,6 +49,8 @@ bool Framework::loadDataset(const char* path, bool inBackground) {
   StepReadResult result;
   try {
     openDatasetFiles(data, path, files);
+    // The time of each step: times.txt beside the grid file, else stepTime apart.
+    data.stepTimes = readStepTimes(files.directory, data.stepCount, stepTime, sink);
     ConsoleSteps out(sink, files.found);
     // In the background only the first step is read here: it is the one shown first.
     result = readTimeSteps(data, files, 0, inBackground ? std::min(files.found, 1) : files.found, out, nullptr);

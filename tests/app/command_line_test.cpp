@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,17 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
   EXPECT_EQ(cl.transfer, "bars.tf");
   ASSERT_TRUE(parse({"--load", "v", "--transfer", "bars.tf"}, cl, error)) << error; // with the panel too
   EXPECT_EQ(cl.sizeWidth, 0);
+
+  ASSERT_TRUE(
+      parse({"--load", "gyre", "--export-pathlines", "p.vtk", "--seeds", "s.txt", "--set", "pathEnd=4"}, cl, error))
+      << error;
+  EXPECT_EQ(cl.exportPathlines, "p.vtk");
+  EXPECT_EQ(cl.seeds, "s.txt");
+  ASSERT_TRUE(parse({"--seeds", "s.txt", "--export-streaklines", "s.vtk", "--load", "gyre"}, cl, error)) << error;
+  EXPECT_EQ(cl.exportStreaklines, "s.vtk");
+  ASSERT_TRUE(parse({"--load", "gyre", "--export-ftle", "f.vts", "--set", "ftleResolution=201x101"}, cl, error))
+      << error;
+  EXPECT_EQ(cl.exportFtle, "f.vts");
 }
 
 TEST(CommandLine, SizeIsWidthByHeight) {
@@ -95,6 +107,17 @@ TEST(CommandLine, RefusesWithAOneLineReason) {
       {"size without batch", {"--load", "v", "--size", "800x600"}, "go with --batch"},
       {"size malformed", {"--batch", "--load", "v", "--size", "800*600"}, "WIDTHxHEIGHT"},
       {"transfer without file", {"--transfer"}, "needs a value"},
+      {"pathlines without seeds", {"--load", "v", "--export-pathlines", "p.vtk"}, "needs --seeds"},
+      {"streaklines without seeds", {"--load", "v", "--export-streaklines", "s.vtk"}, "needs --seeds"},
+      {"pathlines without load", {"--export-pathlines", "p.vtk", "--seeds", "s.txt"}, "needs --load"},
+      {"pathlines not vtk", {"--load", "v", "--export-pathlines", "p.vtp", "--seeds", "s"}, "ending in .vtk"},
+      {"ftle not vts", {"--load", "v", "--export-ftle", "f.vtk"}, "ending in .vts"},
+      {"two flow exports",
+       {"--load", "v", "--export-ftle", "f.vts", "--export-pathlines", "p.vtk", "--seeds", "s"},
+       "do not go together"},
+      {"flow export and batch", {"--batch", "--load", "v", "--export-ftle", "f.vts"}, "do not go together"},
+      {"seeds alone", {"--load", "v", "--seeds", "s.txt"}, "--seeds goes with"},
+      {"seeds with ftle", {"--load", "v", "--export-ftle", "f.vts", "--seeds", "s.txt"}, "--seeds goes with"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,11 +154,37 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
     const char* field;
     const char* value;
   };
-  const Case cases[] = {
-      {"noSuchField", "1"}, {"integrator", "30.5"}, {"integrator", ""},    {"integrator", "99999999999"},
-      {"dsep", "abc"},      {"dsep", "nan"},        {"showArrows", "yes"}, {"streamlineColor", "1,2"},
-      {"dataset", "x"},     {"lineSteps", "0"},     {"lineSteps", "1001"}, {"lineSteps", "-5"},
-      {"colormap", "jet"},  {"rangeMode", "3"},     {"rangeMode", "-1"},   {"rangeMax", "inf"}};
+  const Case cases[] = {{"noSuchField", "1"},
+                        {"integrator", "30.5"},
+                        {"integrator", ""},
+                        {"integrator", "99999999999"},
+                        {"dsep", "abc"},
+                        {"dsep", "nan"},
+                        {"showArrows", "yes"},
+                        {"streamlineColor", "1,2"},
+                        {"dataset", "x"},
+                        {"lineSteps", "0"},
+                        {"lineSteps", "1001"},
+                        {"lineSteps", "-5"},
+                        {"colormap", "jet"},
+                        {"rangeMode", "3"},
+                        {"rangeMode", "-1"},
+                        {"rangeMax", "inf"},
+                        {"stepTime", "0"},
+                        {"stepTime", "-1"},
+                        {"particleTolerance", "0"},
+                        {"releaseInterval", "-0.5"},
+                        {"particleTrail", "1"},
+                        {"particleTrail", "33"},
+                        {"particleCount", "0"},
+                        {"seedSource", "2"},
+                        {"ftleResolution", "1x5"},
+                        {"ftleResolution", "5x1"},
+                        {"ftleResolution", "201"},
+                        {"ftleResolution", "8193x2"},
+                        {"ftleResolution", "5000x5000"},
+                        {"ftleResolution", "20 x 10"},
+                        {"ftleResolution", "-2x3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.value);
     std::string error;
@@ -152,6 +201,35 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
   EXPECT_EQ(error, "lineSteps must be between 1 and 1000, not 100000");
   EXPECT_EQ(framework.colormap, "grey");
   EXPECT_EQ(framework.rangeMode, 0);
+  EXPECT_FLOAT_EQ(framework.stepTime, 1.0f);
+  EXPECT_EQ(framework.ftleResolutionX, 0);
+  EXPECT_EQ(framework.particleTrail, 8);
+}
+
+TEST_F(FieldTableTest, SetsTheFlowSettings) {
+  std::string error;
+  for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{{"stepTime", "0.25"},
+                                                                                     {"pathStart", "1.5"},
+                                                                                     {"pathEnd", "-2"},
+                                                                                     {"releaseInterval", "0.1"},
+                                                                                     {"ftleStart", "3"},
+                                                                                     {"ftleDuration", "-4"},
+                                                                                     {"ftleResolution", "201x101"},
+                                                                                     {"particleStep", "0.01"},
+                                                                                     {"particleTolerance", "1e-7"},
+                                                                                     {"rakeStartX", "1"},
+                                                                                     {"rakeEndY", "9"},
+                                                                                     {"seedSource", "1"}}) {
+    ASSERT_TRUE(setFrameworkField(framework, field, value, error)) << field << ": " << error;
+  }
+  EXPECT_FLOAT_EQ(framework.stepTime, 0.25f);
+  EXPECT_FLOAT_EQ(framework.pathEnd, -2.0f);
+  EXPECT_FLOAT_EQ(framework.ftleDuration, -4.0f);
+  EXPECT_EQ(framework.ftleResolutionX, 201);
+  EXPECT_EQ(framework.ftleResolutionY, 101);
+  EXPECT_FLOAT_EQ(framework.particleTolerance, 1e-7f);
+  EXPECT_TRUE(std::isnan(framework.rakeStartY)) << "the other end stays the domain's";
+  EXPECT_NE(settableFieldNames().find("ftleResolution"), std::string::npos);
 }
 
 TEST_F(FieldTableTest, SetsTheColourSettings) {

@@ -48,6 +48,14 @@ std::map<std::string, double> settings(const Framework& fw) {
       {"rangeMin", fw.rangeMin},
       {"rangeMax", fw.rangeMax},
       {"showProbe", fw.showProbe},
+      {"showParticles", fw.showParticles},
+      {"particleCount", fw.particleCount},
+      {"particleAge", fw.particleAge},
+      {"particleTrail", fw.particleTrail},
+      {"showPathlines", fw.showPathlines},
+      {"showStreaklines", fw.showStreaklines},
+      {"seedSource", fw.seedSource},
+      {"rakeCount", fw.rakeCount},
   };
 }
 
@@ -131,6 +139,16 @@ const std::vector<BindingCase>& bindingCases() {
       {1084, ticked(true), "rangeMode", 2, nullptr},
       {1082, ticked(true), "rangeMode", 0, [](Framework& fw) { fw.rangeMode = 2; }},
       {1089, ticked(false), "showProbe", 0, nullptr},
+      {1101, ticked(true), "showParticles", 1, nullptr},
+      {1102, typed("250000"), "particleCount", 250000, nullptr},
+      {1103, typed("40"), "particleAge", 40, nullptr},
+      {1104, typed("16"), "particleTrail", 16, nullptr},
+      {1105, ticked(true), "showPathlines", 1, nullptr},
+      {1106, ticked(true), "showStreaklines", 1, nullptr},
+      {1108, ticked(true), "seedSource", 1, nullptr},
+      {1107, ticked(true), "seedSource", 0, [](Framework& fw) { fw.seedSource = 1; }},
+      {1113, typed("25"), "rakeCount", 25, nullptr},
+      {1125, ticked(true), "backgroundChannel", 50, nullptr},
   };
   return cases;
 }
@@ -204,8 +222,10 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
     std::string text;
     std::string mentions;
   } cases[] = {
-      {1058, "4097", "4096"},   {1056, "100000", "4096"}, {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
-      {1061, "5000", arrowCap}, {1073, "1001", "1000"},   {1073, "-3", "is not a positive number"},
+      {1058, "4097", "4096"},       {1056, "100000", "4096"}, {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
+      {1061, "5000", arrowCap},     {1073, "1001", "1000"},   {1073, "-3", "is not a positive number"},
+      {1102, "1000001", "1000000"}, {1104, "33", "32"},       {1104, "1", "is below 2"},
+      {1113, "10001", "10000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
