@@ -148,20 +148,31 @@ void drawPathlines(const FlowViewResults& results, double now) {
   glLineWidth(1.5f);
   for (const Pathline& line : results.pathlines) {
     const std::vector<PathPoint>& points = line.points;
+    Vertex head;
+    const bool moving = pointAt(points, now, head);
     if (points.size() >= 2) {
       const double direction = points.back().t >= points.front().t ? 1.0 : -1.0;
-      vertices.resize(points.size());
-      colours.resize(points.size());
+      vertices.clear();
+      colours.clear();
+      bool passed = false; // the vertices after the head are faint
       for (std::size_t k = 0; k < points.size(); ++k) {
-        vertices[k] = Vertex{static_cast<float>(points[k].x), static_cast<float>(points[k].y)};
-        colours[k] = direction * (now - points[k].t) >= 0.0 ? bright : faint;
+        const bool ahead = direction * (now - points[k].t) < 0.0;
+        if (ahead && !passed && moving) {
+          // The colour changes at the head, not along the segment that holds it.
+          vertices.push_back(head);
+          colours.push_back(bright);
+          vertices.push_back(head);
+          colours.push_back(faint);
+        }
+        passed = passed || ahead;
+        vertices.push_back(Vertex{static_cast<float>(points[k].x), static_cast<float>(points[k].y)});
+        colours.push_back(ahead ? faint : bright);
       }
       glVertexPointer(2, GL_FLOAT, 0, vertices.data());
       glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
       glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(vertices.size()));
     }
-    Vertex head;
-    if (pointAt(points, now, head))
+    if (moving)
       heads.push_back(head);
   }
   glDisableClientState(GL_COLOR_ARRAY);
