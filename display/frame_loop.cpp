@@ -18,6 +18,7 @@ namespace {
 // Created and started at the first frame, kept for the rest of the process.
 Timer frameTimer;     // since the end of the previous frame
 Timer animationTimer; // since the last change of time step
+Timer flowTimer;      // since the start of the previous frame
 bool timersStarted = false;
 
 bool perFrameAnimation = false;
@@ -35,10 +36,13 @@ void render() {
   if (!timersStarted) {
     frameTimer.start();
     animationTimer.start();
+    flowTimer.start();
     timersStarted = true;
   }
   const double sinceLastStep = animationTimer.elapsed();
-  const double sinceLastFrame = frameTimer.elapsed();
+  // The flow's clock runs on the wall time from one frame's start to the next, drawing included.
+  const double sinceLastFrame = flowTimer.elapsed();
+  flowTimer.start();
   // Time steps finished on the workers are uploaded before the frame that may show them.
   publishFinishedSteps();
 
