@@ -99,6 +99,7 @@ void BM_Particles(benchmark::State& state) {
   for (auto _ : state) {
     const double next = t + 1.0 / 30.0 > 9.0 ? 0.0 : t + 1.0 / 30.0;
     if (next > t) {
+      swarm.orderByPlace(flow.field.box());
       WorkerPool pool;
       pool.start((swarm.count() + kPerItem - 1) / kPerItem, threads, [&](int item, const std::atomic<bool>&) {
         VelocitySampler own(flow.field);

@@ -1,5 +1,10 @@
 #include "compute/flow_view.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +21,15 @@
 
 namespace {
 
+// The flow's work runs beside the display on the same cores: its threads (and the worker threads
+// they start, which inherit it) take a lower priority, so that the display's thread and the GL's
+// own threads draw the frame first and the work takes what is left.
+constexpr int kFlowWorkNice = 10;
+
+void yieldToTheDisplay() {
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kFlowWorkNice);
+}
+
 // One piece of work on a thread of its own; the display's thread starts it, looks whether it is
 // done between frames and then takes what it wrote. Joining is what hands the results over.
 class FlowJob {
@@ -31,6 +45,7 @@ public:
     done_.store(false);
     pending_ = true;
     thread_ = std::thread([this, work = std::move(work)] {
+      yieldToTheDisplay();
       work(cancel_);
       done_.store(true, std::memory_order_release);
     });
@@ -61,6 +76,11 @@ private:
 
 // Particles moved per item of the worker pool.
 constexpr int kParticlesPerItem = 2048;
+
+// Workers of the flow's jobs: one core is left to the display.
+int flowThreads() {
+  return std::max(1, WorkerPool::hardwareThreads() - 1);
+}
 
 bool sameSeeds(const std::vector<Seed>& a, const std::vector<Seed>& b) {
   if (a.size() != b.size())
@@ -189,7 +209,7 @@ void report(std::string& last, const std::string& problem, const char* what) {
 
 void runMotion(const MotionRequest& request, MotionState& state, MotionOutput& out, const std::atomic<bool>& cancel) {
   const FlowField& field = request.flow->field;
-  const int threads = WorkerPool::hardwareThreads();
+  const int threads = flowThreads();
   out = MotionOutput{};
   if (request.particles) {
     VelocitySampler sampler(field);
@@ -202,6 +222,7 @@ void runMotion(const MotionRequest& request, MotionState& state, MotionOutput& o
       state.swarmValid = true;
     } else if (request.time > state.swarmTime) {
       const double from = state.swarmTime;
+      state.swarm.orderByPlace(field.box());
       const int items = (state.swarm.count() + kParticlesPerItem - 1) / kParticlesPerItem;
       WorkerPool pool;
       pool.start(items, threads, [&](int item, const std::atomic<bool>&) {
@@ -272,6 +293,7 @@ void takeFinished(View& v) {
       v.results.trails.swap(out.trails);
       v.results.placed.swap(out.placed);
       v.results.particleTime = out.particleTime;
+      ++v.results.particleVersion;
     }
     if (out.streaks) {
       v.results.streaklines.swap(out.streaklines);
@@ -341,8 +363,11 @@ void stopFlowView() {
   v.pathWantedValid = false;
   v.ftleWantedValid = false;
   const int version = v.results.ftleVersion;
+  const int particles = v.results.particleVersion;
   v.results = FlowViewResults{};
-  v.results.ftleVersion = version + 1; // a texture of the old field is not shown again
+  // Textures and buffers of the old results are not shown again.
+  v.results.ftleVersion = version + 1;
+  v.results.particleVersion = particles + 1;
 }
 
 void waitForFlowView() {
@@ -362,9 +387,14 @@ void updateFlowView(double time) {
     // Nothing of the flow is shown: what it kept goes once its work is done.
     if (!flowViewBusy() && (v.flow != nullptr || v.motion.swarmValid)) {
       v.motion = MotionState{};
+      v.flow.reset();
+      v.flowSteps = 0;
+    }
+    if (v.results.particleCount > 0) {
       v.results.trails.clear();
       v.results.placed.clear();
       v.results.particleCount = 0;
+      ++v.results.particleVersion;
     }
     return;
   }
@@ -399,10 +429,11 @@ void updateFlowView(double time) {
   const bool streaks = fw.showStreaklines && !results.seeds.empty() && streakProblem.empty();
   if (!streaks)
     results.streaklines.clear();
-  if (!fw.showParticles) {
+  if (!fw.showParticles && results.particleCount > 0) {
     results.trails.clear();
     results.placed.clear();
     results.particleCount = 0;
+    ++results.particleVersion;
   }
   if (!v.motionJob.busy()) {
     if (!fw.showParticles && v.motion.swarmValid)
@@ -411,7 +442,8 @@ void updateFlowView(double time) {
     request.flow = v.flow;
     request.integration = integration;
     request.particles = fw.showParticles;
-    request.swarm = SwarmSettings{fw.particleCount, fw.particleAge, fw.particleTrail};
+    // Two positions each: the display keeps the trails in its own picture (gpu/trail_layer.h).
+    request.swarm = SwarmSettings{fw.particleCount, fw.particleAge, 2};
     request.streaks = streaks;
     request.seeds = results.seeds;
     request.span = streakSpan;
@@ -452,7 +484,7 @@ void updateFlowView(double time) {
         std::shared_ptr<const FlowData> flow = v.flow;
         v.pathJob.start([&v, flow, key](const std::atomic<bool>& cancel) {
           v.pathComplete = computePathlines(flow->field, key.integration, key.seeds, key.span.start, key.span.end,
-                                            v.pathOut, 0, &cancel);
+                                            v.pathOut, flowThreads(), &cancel);
         });
       }
     } else {
@@ -485,7 +517,7 @@ void updateFlowView(double time) {
           const FtleLattice lattice = ftleLattice(flow->field, key.request.ni, key.request.nj);
           v.ftleOut.lattice = lattice;
           v.ftleOut.complete = computeFtle(flow->field, key.integration, lattice, key.request.start,
-                                           key.request.duration, v.ftleOut.values, 0, &cancel);
+                                           key.request.duration, v.ftleOut.values, flowThreads(), &cancel);
         });
       }
     } else if (results.hasFtle) {

@@ -26,6 +26,7 @@ struct FlowViewResults {
   std::vector<float> trails;
   std::vector<std::uint8_t> placed; // whether particle k has a place (others are not drawn)
   double particleTime = 0.0;
+  int particleVersion = 0; // grows with each delivery of moved particles
 
   // The seeds of pathlines and streaklines, as the settings give them now.
   std::vector<Seed> seeds;

@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -53,8 +54,12 @@ void render() {
       // The flow moves: the time runs on between the steps, and the step follows it.
       if (flowClock.step != framework.currentTimeStep)
         flowClock = clockAtStep(times, framework.currentTimeStep);
-      flowClock = advanceFlowClock(times, framework.timeStepCount, flowClock, framework.animate ? sinceLastFrame : 0.0,
-                                   framework.animationSpeed, framework.stepTime,
+      // At most one step's interval per frame, as the step animation moves: a frame that took
+      // long (a load, a slow machine) slows the motion down instead of making it jump.
+      const double seconds =
+          framework.animate ? std::min(sinceLastFrame, static_cast<double>(framework.animationSpeed)) : 0.0;
+      flowClock = advanceFlowClock(times, framework.timeStepCount, flowClock, seconds, framework.animationSpeed,
+                                   framework.stepTime,
                                    [](int step) { return nextShownTimeStep(step, framework.timeStepCount); });
       framework.currentTimeStep = flowClock.step;
       animationTimer.start();

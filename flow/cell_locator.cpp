@@ -200,8 +200,11 @@ bool CellLocator::locate(double x, double y, CellPoint& hit) const {
     return false;
   if (rectilinear_) {
     const double sx = signX_ * x, sy = signY_ * y;
-    const int i = intervalAlong(xs_, sx, hit.i);
-    const int j = i < 0 ? -1 : intervalAlong(ys_, sy, hit.j);
+    // Most queries fall in the cell of the one before.
+    const bool sameI = hit.i >= 0 && hit.i < cellsX_ && xs_[hit.i] <= sx && sx <= xs_[hit.i + 1];
+    const int i = sameI ? hit.i : intervalAlong(xs_, sx, hit.i);
+    const bool sameJ = i >= 0 && hit.j >= 0 && hit.j < cellsY_ && ys_[hit.j] <= sy && sy <= ys_[hit.j + 1];
+    const int j = i < 0 ? -1 : sameJ ? hit.j : intervalAlong(ys_, sy, hit.j);
     if (j < 0)
       return false;
     hit.i = i;

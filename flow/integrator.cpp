@@ -73,11 +73,10 @@ PathEnd advect(VelocitySampler& sampler, const IntegrationSettings& settings, Pa
 
   auto sample = [&sampler](double x, double y, double t, Vec& k) { return sampler.velocity(x, y, t, k.x, k.y); };
 
-  // The first adaptive step moves about half a cell; the controller takes it from there.
+  // The first adaptive step tries the whole way (up to the next data step): the error control
+  // shortens it where the flow needs shorter steps, and a step that leaves the domain is halved.
+  // Short runs, as the display's particles make from frame to frame, mostly take one step.
   double h = fixed ? settings.fixedStep : std::fabs(t1 - p.t);
-  const double speed = std::hypot(k1.x, k1.y);
-  if (!fixed && speed > 0.0)
-    h = std::min(h, 0.5 * field.cellSize() / speed);
 
   for (int steps = 0; p.t != t1; ++steps) {
     if (steps >= settings.maxSteps)
@@ -135,7 +134,7 @@ PathEnd advect(VelocitySampler& sampler, const IntegrationSettings& settings, Pa
           if ((failed = sample(next.x, next.y, landing, k7)) == SampleStatus::Inside) {
             const double ex = dt * (e1 * k1.x + e3 * k3.x + e4 * k4.x + e5 * k5.x + e6 * k6.x + e7 * k7.x);
             const double ey = dt * (e1 * k1.y + e3 * k3.y + e4 * k4.y + e5 * k5.y + e6 * k6.y + e7 * k7.y);
-            errorNorm = std::hypot(ex, ey) / tolerance;
+            errorNorm = std::sqrt(ex * ex + ey * ey) / tolerance;
           }
         }
       }

@@ -39,6 +39,9 @@ void ParticleSwarm::reset(VelocitySampler& sampler, const SwarmSettings& setting
   placements_.assign(static_cast<std::size_t>(count), 0);
   placed_.assign(static_cast<std::size_t>(count), 0);
   trails_.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(trail_) * 2, 0.0f);
+  order_.resize(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k)
+    order_[static_cast<std::size_t>(k)] = k;
   for (int k = 0; k < count; ++k) {
     place(sampler, k, t);
     ages_[static_cast<std::size_t>(k)] = static_cast<int>(unit(mix(keyOf(k, 0, 0, 3))) * age_);
@@ -69,11 +72,31 @@ void ParticleSwarm::place(VelocitySampler& sampler, int k, double t) {
   }
 }
 
+void ParticleSwarm::orderByPlace(const DomainBox& box) {
+  // A counting sort by tile: kTiles x kTiles tiles over the box, taken row by row.
+  constexpr int kTiles = 256;
+  const double scaleX = box.width() != 0.0f ? kTiles / static_cast<double>(box.width()) : 0.0;
+  const double scaleY = box.height() != 0.0f ? kTiles / static_cast<double>(box.height()) : 0.0;
+  std::vector<int> tiles(x_.size());
+  std::vector<int> first(kTiles * kTiles + 1, 0);
+  for (std::size_t k = 0; k < x_.size(); ++k) {
+    const int tx = std::clamp(static_cast<int>((x_[k] - box.xmin) * scaleX), 0, kTiles - 1);
+    const int ty = std::clamp(static_cast<int>((y_[k] - box.ymin) * scaleY), 0, kTiles - 1);
+    tiles[k] = ty * kTiles + tx;
+    ++first[static_cast<std::size_t>(tiles[k]) + 1];
+  }
+  for (std::size_t t = 1; t < first.size(); ++t)
+    first[t] += first[t - 1];
+  for (std::size_t k = 0; k < x_.size(); ++k)
+    order_[static_cast<std::size_t>(first[static_cast<std::size_t>(tiles[k])]++)] = static_cast<int>(k);
+}
+
 void ParticleSwarm::advance(VelocitySampler& sampler, const IntegrationSettings& settings, double t0, double t1,
                             int begin, int end) {
   begin = std::max(begin, 0);
   end = std::min(end, count());
-  for (int k = begin; k < end; ++k) {
+  for (int position = begin; position < end; ++position) {
+    const int k = order_[static_cast<std::size_t>(position)];
     const std::size_t n = static_cast<std::size_t>(k);
     if (!placed_[n] || ++ages_[n] >= age_) {
       place(sampler, k, t1);

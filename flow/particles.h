@@ -27,9 +27,15 @@ public:
   // they are not all placed anew in the same frame. The settings are clamped to their ranges.
   void reset(VelocitySampler& sampler, const SwarmSettings& settings, double t);
 
-  // Moves particles begin .. end - 1 from t0 to t1 (the trail shifts by one position) and ages
-  // them by one frame; the ones that stopped or reached their age are placed anew at t1. Disjoint
-  // ranges may be moved on different threads at once.
+  // Puts the particles in the order of their places, tile by tile across the domain, for advance:
+  // particles moved one after the other then read neighbouring parts of the grid, which a large
+  // grid's velocity takes from the cache instead of the memory. The order changes nothing else.
+  void orderByPlace(const DomainBox& box);
+
+  // Moves the particles at positions begin .. end - 1 of the order (all particles, in number
+  // order, until orderByPlace) from t0 to t1 (the trail shifts by one position) and ages them by
+  // one frame; the ones that stopped or reached their age are placed anew at t1. Disjoint ranges
+  // may be moved on different threads at once.
   void advance(VelocitySampler& sampler, const IntegrationSettings& settings, double t0, double t1, int begin, int end);
 
   int count() const { return static_cast<int>(x_.size()); }
@@ -53,4 +59,5 @@ private:
   std::vector<std::uint32_t> placements_; // how often each particle was placed
   std::vector<std::uint8_t> placed_;
   std::vector<float> trails_;
+  std::vector<int> order_; // particle numbers in the order advance takes them
 };

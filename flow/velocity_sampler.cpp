@@ -35,6 +35,11 @@ bool FlowField::coversTime(double t) const {
 
 double VelocitySampler::bracket(double t) {
   const std::vector<double>& times = field_.times();
+  // Most samples fall between the two steps of the one before.
+  if (upper_ == lower_ + 1 && times[static_cast<std::size_t>(lower_)] <= t &&
+      t <= times[static_cast<std::size_t>(upper_)])
+    return (t - times[static_cast<std::size_t>(lower_)]) /
+           (times[static_cast<std::size_t>(upper_)] - times[static_cast<std::size_t>(lower_)]);
   const int last = static_cast<int>(times.size()) - 1;
   int lower = 0;
   int upper = 0;
@@ -69,29 +74,28 @@ SampleStatus VelocitySampler::velocity(double x, double y, double t, double& u, 
   const double w = bracket(t);
   if (!early_.valid() || !late_.valid())
     return SampleStatus::NoData;
-  const int base = field_.cornerIndex(hint_.i, hint_.j);
-  const int corners[4] = {base, base + field_.strideI(), base + field_.strideJ(),
-                          base + field_.strideI() + field_.strideJ()};
+  const std::size_t c00 = static_cast<std::size_t>(field_.cornerIndex(hint_.i, hint_.j));
+  const std::size_t c10 = c00 + static_cast<std::size_t>(field_.strideI());
+  const std::size_t c01 = c00 + static_cast<std::size_t>(field_.strideJ());
+  const std::size_t c11 = c10 + static_cast<std::size_t>(field_.strideJ());
   const double a = hint_.a, b = hint_.b;
-  const double weights[4] = {(1 - a) * (1 - b), a * (1 - b), (1 - a) * b, a * b};
-  double su[2] = {0.0, 0.0};
-  double sv[2] = {0.0, 0.0};
-  const StepVelocity* steps[2] = {&early_, &late_};
-  const double stepWeight[2] = {1.0 - w, w};
-  for (int s = 0; s < 2; ++s) {
-    if (stepWeight[s] == 0.0)
-      continue; // a step the time does not weigh does not decide whether there is data
-    for (int k = 0; k < 4; ++k) {
-      const float cu = steps[s]->u[corners[k]];
-      const float cv = steps[s]->v[corners[k]];
-      if (std::isnan(cu) || std::isnan(cv))
-        return SampleStatus::NoData;
-      su[s] += weights[k] * cu;
-      sv[s] += weights[k] * cv;
-    }
+  const double w00 = (1 - a) * (1 - b), w10 = a * (1 - b), w01 = (1 - a) * b, w11 = a * b;
+  auto blend = [&](const float* values) {
+    return w00 * values[c00] + w10 * values[c10] + w01 * values[c01] + w11 * values[c11];
+  };
+  // A NaN corner makes the sum NaN whatever its weight: the cell is no data. A step the time
+  // does not weigh is not read, so it does not decide.
+  double earlyU = 0.0, earlyV = 0.0, lateU = 0.0, lateV = 0.0;
+  if (w < 1.0) {
+    earlyU = blend(early_.u);
+    earlyV = blend(early_.v);
   }
-  u = stepWeight[0] * su[0] + stepWeight[1] * su[1];
-  v = stepWeight[0] * sv[0] + stepWeight[1] * sv[1];
+  if (w > 0.0) {
+    lateU = blend(late_.u);
+    lateV = blend(late_.v);
+  }
+  u = (1.0 - w) * earlyU + w * lateU;
+  v = (1.0 - w) * earlyV + w * lateV;
   // An infinite velocity is no more usable than a missing one.
   if (!std::isfinite(u) || !std::isfinite(v))
     return SampleStatus::NoData;

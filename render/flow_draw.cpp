@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "compute/flow_settings.h"
 #include "compute/flow_view.h"
 #include "gpu/ftle_texture.h"
+#include "gpu/particle_buffers.h"
+#include "gpu/trail_layer.h"
 #include "gpu/shader_program.h"
 #include "gpu/transfer_textures.h"
 #include "render/legend_draw.h"
@@ -65,54 +68,62 @@ Colour colourOf(const float rgb[3], float alpha) {
   return Colour{byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), byte(alpha)};
 }
 
-// The trails' colours depend only on the position in the trail: made again when the count or
-// the trail length changes.
-const std::vector<Colour>& trailColours(int count, int trail) {
-  static std::vector<Colour> colours;
-  static int madeCount = -1, madeTrail = -1;
-  if (count != madeCount || trail != madeTrail) {
-    colours.resize(static_cast<std::size_t>(count) * trail);
-    for (int m = 0; m < trail; ++m) {
-      const float share = static_cast<float>(m) / (trail - 1); // 0 oldest, 1 newest
-      const Colour c{255, 255, 255, static_cast<GLubyte>(std::lround(230.0f * share * share))};
-      for (int k = 0; k < count; ++k)
-        colours[static_cast<std::size_t>(k) * trail + m] = c;
-    }
-    madeCount = count;
-    madeTrail = trail;
+// What the trail layer's strokes were drawn for: when the view changes (camera, zoom, window,
+// dataset) or the particles start anew, what the layer holds no longer lies under them.
+struct LayerView {
+  float cameraX = 0.0f, cameraZ = 0.0f, eyeHeight = 0.0f, cx = 0.0f, cy = 0.0f;
+  int width = 0, height = 0, count = -1;
+  bool operator!=(const LayerView& o) const {
+    return cameraX != o.cameraX || cameraZ != o.cameraZ || eyeHeight != o.eyeHeight || cx != o.cx || cy != o.cy ||
+           width != o.width || height != o.height || count != o.count;
   }
-  return colours;
-}
+};
 
-void drawParticles(const FlowViewResults& results) {
+// The live particles: each delivery of moved particles adds their newest strokes to the trail
+// layer, which fades the older ones; the frame shows the layer. One stroke per particle and move,
+// however long the trails.
+void drawParticles(const FlowViewResults& results, float cx, float cy) {
+  static LayerView painted;
+  static int paintedVersion = -1;
   const int count = results.particleCount, trail = results.trail;
-  if (count < 1 || trail < 2 || results.trails.size() != static_cast<std::size_t>(count) * trail * 2)
+  if (count < 1 || trail < 2 || results.trails.size() != static_cast<std::size_t>(count) * trail * 2 ||
+      results.placed.size() != static_cast<std::size_t>(count) || !trailLayerAvailable())
     return;
-  static std::vector<GLint> firsts;
-  static std::vector<GLsizei> lengths, dots;
-  firsts.resize(static_cast<std::size_t>(count));
-  lengths.resize(static_cast<std::size_t>(count));
-  dots.resize(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    const bool placed = results.placed[static_cast<std::size_t>(k)] != 0;
-    firsts[static_cast<std::size_t>(k)] = k * trail;
-    lengths[static_cast<std::size_t>(k)] = placed ? trail : 0;
-    dots[static_cast<std::size_t>(k)] = placed ? 1 : 0;
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const LayerView view{framework.camera[0],
+                       framework.camera[2],
+                       framework.camera[1] * framework.zoom,
+                       cx,
+                       cy,
+                       viewport[2],
+                       viewport[3],
+                       count};
+  if (view != painted) {
+    clearTrailLayer(viewport[2], viewport[3]);
+    painted = view;
+    paintedVersion = -1;
   }
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, results.trails.data());
-  glColorPointer(4, GL_UNSIGNED_BYTE, 0, trailColours(count, trail).data());
-  glLineWidth(1.0f);
-  glMultiDrawArrays(GL_LINE_STRIP, firsts.data(), lengths.data(), count);
-  glDisableClientState(GL_COLOR_ARRAY);
-  // A dot at each particle: the newest point of its trail.
-  for (int k = 0; k < count; ++k)
-    firsts[static_cast<std::size_t>(k)] += trail - 1;
-  glColor4f(1.0f, 1.0f, 1.0f, 0.95f);
-  glPointSize(2.0f);
-  glMultiDrawArrays(GL_POINTS, firsts.data(), dots.data(), count);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  if (results.particleVersion != paintedVersion) {
+    const ParticleBuffers& buffers =
+        particleBuffers(results.particleVersion, count, trail, results.trails, results.placed);
+    // A stroke keeps 1 - 1 / particleTrail of its strength at each move after it.
+    const float keep = 1.0f - 1.0f / static_cast<float>(std::max(2, framework.particleTrail));
+    paintTrailLayer(viewport[2], viewport[3], keep, [&] {
+      glColor4f(0.95f, 0.95f, 0.95f, 0.95f); // premultiplied: nearly opaque white
+      glLineWidth(1.0f);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glBindBuffer(GL_ARRAY_BUFFER, buffers.positions);
+      glVertexPointer(2, GL_FLOAT, 0, nullptr);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.segments);
+      glDrawElements(GL_LINES, buffers.segmentIndices, GL_UNSIGNED_INT, nullptr);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glDisableClientState(GL_VERTEX_ARRAY);
+    });
+    paintedVersion = results.particleVersion;
+  }
+  drawTrailLayer(); // over the whole viewport, whatever the matrices
 }
 
 // Where a path is at time t (its points' times run from the first towards the last).
@@ -281,7 +292,7 @@ void drawFlowLines(float cx, float cy) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   pushDataToWorld(cx, cy);
   if (particles)
-    drawParticles(results);
+    drawParticles(results, cx, cy);
   if (pathlines)
     drawPathlines(results, framework.flowTime);
   if (streaklines)

@@ -5,7 +5,7 @@
 //  - the FTLE background: the field through the shader and the transfer functions as the other
 //    backgrounds, black where a lattice point has no data; expects the shader program in use and
 //    leaves it in use;
-//  - live particles: fading trails (transparent at their oldest end) and a dot at each particle;
+//  - live particles: fading trails, kept in a picture of their own (gpu/trail_layer.h);
 //  - pathlines: whole, faint, and bright up to the time shown with a dot where the particle is
 //    then (nothing of a pathline waits for the animation: it shows from its first frame);
 //  - streaklines at their time;

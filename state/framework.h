@@ -122,7 +122,7 @@ public:
   bool showParticles = false;       // draw live particles with fading trails
   int particleCount = 10000;        // live particles (10 000)
   int particleAge = 100;            // frames a live particle lives before it is seeded anew (100)
-  int particleTrail = 8;            // positions in a live particle's fading trail, 2..32 (8)
+  int particleTrail = 8;            // trail length, in moves: a stroke keeps 1 - 1/particleTrail per move, 2..32 (8)
   bool showPathlines = false;       // draw the pathlines of the seeds
   bool showStreaklines = false;     // draw the streaklines of the seeds
   int seedSource = 0;               // seeds of pathlines and streaklines: 0 the rake, 1 the clicked seeds

@@ -42,27 +42,31 @@ protected:
 TEST_F(FlowViewTest, ParticlesMoveWithTheTimeShownAndStayWhenItGoesBack) {
   framework.showParticles = true;
   framework.particleCount = 400;
-  framework.particleTrail = 3;
   framework.particleAge = 1000;
   show(0.0);
   const FlowViewResults& results = flowView();
   ASSERT_EQ(results.particleCount, 400);
-  ASSERT_EQ(results.trail, 3);
-  ASSERT_EQ(results.trails.size(), 400u * 3 * 2);
+  ASSERT_EQ(results.trail, 2) << "the last two positions: the display keeps the trails";
+  ASSERT_EQ(results.trails.size(), 400u * 2 * 2);
+  const int version = results.particleVersion;
   const std::vector<float> start = results.trails;
   show(0.5);
   EXPECT_EQ(results.particleTime, 0.5);
   int turned = 0;
   for (int k = 0; k < 400; ++k) {
-    const float* before = &start[6 * static_cast<std::size_t>(k) + 4];
-    const float* after = &results.trails[6 * static_cast<std::size_t>(k) + 4];
+    const float* before = &start[4 * static_cast<std::size_t>(k) + 2];
+    const float* after = &results.trails[4 * static_cast<std::size_t>(k) + 2];
     const double angle = std::atan2(after[1] - 5.0, after[0] - 5.0) - std::atan2(before[1] - 5.0, before[0] - 5.0);
     const double radius = std::hypot(after[0] - 5.0, after[1] - 5.0);
-    if (std::fabs(std::remainder(angle - 0.5, 2 * M_PI)) < 1e-4 &&
+    // The stroke of this move runs from where the particle was to where it is.
+    const bool stroke = results.trails[4 * static_cast<std::size_t>(k)] == before[0] &&
+                        results.trails[4 * static_cast<std::size_t>(k) + 1] == before[1];
+    if (stroke && std::fabs(std::remainder(angle - 0.5, 2 * M_PI)) < 1e-4 &&
         std::fabs(radius - std::hypot(before[0] - 5.0, before[1] - 5.0)) < 1e-4)
       ++turned;
   }
   EXPECT_GT(turned, 250) << "the particles that stayed inside (about 78 %) turned by half a radian";
+  EXPECT_GT(results.particleVersion, version);
   const std::vector<float> moved = results.trails;
   show(0.2); // the animation started again: the particles stay where they are
   EXPECT_EQ(results.trails, moved);
