@@ -123,6 +123,7 @@ struct MotionState {
 
 struct MotionOutput {
   bool particles = false;
+  bool placedAnew = false; // the swarm was placed anew
   int count = 0;
   int trail = 0;
   std::vector<float> trails;
@@ -218,6 +219,7 @@ void runMotion(const MotionRequest& request, MotionState& state, MotionOutput& o
                       state.swarmSettings.age == wanted.age && state.swarmSettings.trail == wanted.trail;
     if (!same) {
       state.swarm.reset(sampler, wanted, request.time);
+      out.placedAnew = true;
       state.swarmSettings = wanted;
       state.swarmValid = true;
     } else if (request.time > state.swarmTime) {
@@ -294,6 +296,8 @@ void takeFinished(View& v) {
       v.results.placed.swap(out.placed);
       v.results.particleTime = out.particleTime;
       ++v.results.particleVersion;
+      if (out.placedAnew)
+        ++v.results.particleStart;
     }
     if (out.streaks) {
       v.results.streaklines.swap(out.streaklines);
@@ -364,10 +368,12 @@ void stopFlowView() {
   v.ftleWantedValid = false;
   const int version = v.results.ftleVersion;
   const int particles = v.results.particleVersion;
+  const int start = v.results.particleStart;
   v.results = FlowViewResults{};
   // Textures and buffers of the old results are not shown again.
   v.results.ftleVersion = version + 1;
   v.results.particleVersion = particles + 1;
+  v.results.particleStart = start + 1;
 }
 
 void waitForFlowView() {

@@ -27,6 +27,7 @@ struct FlowViewResults {
   std::vector<std::uint8_t> placed; // whether particle k has a place (others are not drawn)
   double particleTime = 0.0;
   int particleVersion = 0; // grows with each delivery of moved particles
+  int particleStart = 0;   // grows each time the particles are placed anew (their trails start over)
 
   // The seeds of pathlines and streaklines, as the settings give them now.
   std::vector<Seed> seeds;

@@ -72,10 +72,10 @@ Colour colourOf(const float rgb[3], float alpha) {
 // dataset) or the particles start anew, what the layer holds no longer lies under them.
 struct LayerView {
   float cameraX = 0.0f, cameraZ = 0.0f, eyeHeight = 0.0f, cx = 0.0f, cy = 0.0f;
-  int width = 0, height = 0, count = -1;
+  int width = 0, height = 0, start = -1;
   bool operator!=(const LayerView& o) const {
     return cameraX != o.cameraX || cameraZ != o.cameraZ || eyeHeight != o.eyeHeight || cx != o.cx || cy != o.cy ||
-           width != o.width || height != o.height || count != o.count;
+           width != o.width || height != o.height || start != o.start;
   }
 };
 
@@ -91,14 +91,9 @@ void drawParticles(const FlowViewResults& results, float cx, float cy) {
     return;
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
-  const LayerView view{framework.camera[0],
-                       framework.camera[2],
-                       framework.camera[1] * framework.zoom,
-                       cx,
-                       cy,
-                       viewport[2],
-                       viewport[3],
-                       count};
+  const LayerView view{
+      framework.camera[0], framework.camera[2],  framework.camera[1] * framework.zoom, cx, cy, viewport[2],
+      viewport[3],         results.particleStart};
   if (view != painted) {
     clearTrailLayer(viewport[2], viewport[3]);
     painted = view;
