@@ -57,8 +57,13 @@ CellLocator::CellLocator(const Grid& grid) : grid_(&grid) {
     signY_ = monotone(ys_);
     rectilinear_ = signX_ != 0.0 && signY_ != 0.0;
   }
-  if (rectilinear_)
+  if (rectilinear_) {
+    for (std::size_t k = 0; k + 1 < xs_.size(); ++k)
+      inverseX_.push_back(1.0 / (xs_[k + 1] - xs_[k]));
+    for (std::size_t k = 0; k + 1 < ys_.size(); ++k)
+      inverseY_.push_back(1.0 / (ys_[k + 1] - ys_[k]));
     return;
+  }
   xs_.clear();
   ys_.clear();
 
@@ -195,22 +200,19 @@ bool CellLocator::inCell(int i, int j, double x, double y, double& a, double& b)
   return true;
 }
 
-bool CellLocator::locate(double x, double y, CellPoint& hit) const {
+bool CellLocator::search(double x, double y, CellPoint& hit) const {
   if (cellsX_ < 1 || cellsY_ < 1)
     return false;
   if (rectilinear_) {
     const double sx = signX_ * x, sy = signY_ * y;
-    // Most queries fall in the cell of the one before.
-    const bool sameI = hit.i >= 0 && hit.i < cellsX_ && xs_[hit.i] <= sx && sx <= xs_[hit.i + 1];
-    const int i = sameI ? hit.i : intervalAlong(xs_, sx, hit.i);
-    const bool sameJ = i >= 0 && hit.j >= 0 && hit.j < cellsY_ && ys_[hit.j] <= sy && sy <= ys_[hit.j + 1];
-    const int j = i < 0 ? -1 : sameJ ? hit.j : intervalAlong(ys_, sy, hit.j);
+    const int i = intervalAlong(xs_, sx, hit.i);
+    const int j = i < 0 ? -1 : intervalAlong(ys_, sy, hit.j);
     if (j < 0)
       return false;
     hit.i = i;
     hit.j = j;
-    hit.a = std::clamp((sx - xs_[i]) / (xs_[i + 1] - xs_[i]), 0.0, 1.0);
-    hit.b = std::clamp((sy - ys_[j]) / (ys_[j + 1] - ys_[j]), 0.0, 1.0);
+    hit.a = std::clamp((sx - xs_[i]) * inverseX_[static_cast<std::size_t>(i)], 0.0, 1.0);
+    hit.b = std::clamp((sy - ys_[j]) * inverseY_[static_cast<std::size_t>(j)], 0.0, 1.0);
     return true;
   }
   double a = 0.0, b = 0.0;

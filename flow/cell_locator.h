@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 struct Grid;
@@ -34,13 +35,28 @@ public:
   // True when (x, y) lies in a cell (on its border counts), with that cell and the local
   // coordinates in `hit`. `hit` may hold the cell of an earlier query near by on entry, which
   // is tried first. On false `hit` is left as it was.
-  bool locate(double x, double y, CellPoint& hit) const;
+  bool locate(double x, double y, CellPoint& hit) const {
+    // Most queries of a particle fall in the cell of the one before; on a rectilinear grid that
+    // is two comparisons per axis.
+    if (rectilinear_ && hit.i >= 0 && hit.i < cellsX_ && hit.j >= 0 && hit.j < cellsY_) {
+      const double sx = signX_ * x, sy = signY_ * y;
+      const std::size_t i = static_cast<std::size_t>(hit.i), j = static_cast<std::size_t>(hit.j);
+      if (xs_[i] <= sx && sx <= xs_[i + 1] && ys_[j] <= sy && sy <= ys_[j + 1]) {
+        hit.a = (sx - xs_[i]) * inverseX_[i];
+        hit.b = (sy - ys_[j]) * inverseY_[j];
+        return true;
+      }
+    }
+    return search(x, y, hit);
+  }
 
   bool rectilinear() const { return rectilinear_; }
   int cellsX() const { return cellsX_; }
   int cellsY() const { return cellsY_; }
 
 private:
+  // locate() away from the cell it was given.
+  bool search(double x, double y, CellPoint& hit) const;
   // Whether (x, y) lies in cell (i, j), with its local coordinates.
   bool inCell(int i, int j, double x, double y, double& a, double& b) const;
   // Rectilinear grids: the interval of `axis` (strictly monotone) holding v, -1 outside.
@@ -55,6 +71,8 @@ private:
   std::vector<double> ys_; // rectilinear: y of each row, times signY_
   double signX_ = 1.0;     // -1 for an axis whose coordinates decrease
   double signY_ = 1.0;
+  std::vector<double> inverseX_; // rectilinear: 1 / width of each column of cells
+  std::vector<double> inverseY_; // rectilinear: 1 / height of each row of cells
 
   // Buckets of the other grids: bucketsX_ x bucketsY_ over [left_, right_] x [bottom_, top_];
   // the cells of bucket k are cells_[first_[k] .. first_[k + 1] - 1], each as j * cellsX_ + i.
