@@ -25,6 +25,7 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
   std::vector<ControlPoint> colorPoints = fw.colorPoints;
   std::vector<ControlPoint> alphaPoints = fw.alphaPoints;
   std::vector<Point3> seedPoints = fw.seedPoints;
+  std::vector<Point3> clickedSeeds = fw.clickedSeeds;
 
   bool loaded = fw.loadDataset(path, inBackground);
   if (!loaded || fw.dataset == nullptr || fw.dataset->stepCount == 0) {
@@ -32,6 +33,7 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
     fw.colorPoints = std::move(colorPoints);
     fw.alphaPoints = std::move(alphaPoints);
     fw.seedPoints = std::move(seedPoints);
+    fw.clickedSeeds = std::move(clickedSeeds);
     const std::string kept = fw.dataset != nullptr ? "the display keeps the dataset it shows." : "nothing to show.";
     if (!loaded) {
       message = "Not enough memory to load " + std::string(path) + "; " + kept;

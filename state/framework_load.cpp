@@ -39,6 +39,7 @@ bool Framework::loadDataset(const char* path, bool inBackground) {
   colorPoints.clear();
   alphaPoints.clear();
   seedPoints.clear();
+  clickedSeeds.clear(); // clicked into the domain of the dataset that goes
   dataset.reset(); // the previous dataset (and its reader) goes first, so two never share memory
   dataset = std::make_unique<Dataset>();
   Dataset& data = *dataset;
