@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -203,9 +204,15 @@ void stopAtExit() {
 
 // Logs a problem of the settings once, when it first shows.
 void report(std::string& last, const std::string& problem, const char* what) {
-  if (problem != last && !problem.empty())
+  // The same problem at another time (the FTLE of each step as the animation runs) is not said
+  // again: only the words count, not the numbers.
+  std::string words;
+  for (char c : problem)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+')
+      words += c;
+  if (words != last && !problem.empty())
     framework.log((std::string(what) + ": " + problem + ".").c_str());
-  last = problem;
+  last = words;
 }
 
 void runMotion(const MotionRequest& request, MotionState& state, MotionOutput& out, const std::atomic<bool>& cancel) {

@@ -125,6 +125,21 @@ TEST_F(FlowViewTest, ASettingTheDataCannotHonourIsLoggedOnceAndShowsNothing) {
   EXPECT_EQ(count, 1u) << framework.logText;
   EXPECT_TRUE(flowView().pathlines.empty());
   EXPECT_EQ(flowView().seeds.size(), 10u) << "the seeds' markers show all the same";
+
+  // The same problem at each step of the animation, with other times in it, is said once.
+  framework.showBackground = true;
+  framework.backgroundChannel = kFtleBackground;
+  framework.ftleDuration = 2.5f;
+  for (int step = 1; step <= 4; ++step) {
+    framework.currentTimeStep = step;
+    show(step - 1.0);
+  }
+  count = 0;
+  for (std::size_t at = framework.logText.find("FTLE: the FTLE's end time"); at != std::string::npos;
+       at = framework.logText.find("FTLE: the FTLE's end time", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u) << framework.logText;
+  EXPECT_FALSE(flowView().hasFtle) << "no field where the time runs out";
 }
 
 TEST_F(FlowViewTest, StoppingDropsEverythingBeforeTheDatasetGoes) {
