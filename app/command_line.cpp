@@ -93,6 +93,24 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         error = "--export-streamlines takes a file name ending in .vtk, not '" + out.exportStreamlines + "'";
         return false;
       }
+    } else if (option == "--export-pathlines" || option == "--export-streaklines" || option == "--export-ftle") {
+      std::string& file = option == "--export-pathlines"     ? out.exportPathlines
+                          : option == "--export-streaklines" ? out.exportStreaklines
+                                                             : out.exportFtle;
+      if (!takeValue(file))
+        return false;
+      const char* suffix = option == "--export-ftle" ? ".vts" : ".vtk";
+      if (!endsWith(file, suffix)) {
+        error = option + " takes a file name ending in " + suffix + ", not '" + file + "'";
+        return false;
+      }
+    } else if (option == "--seeds") {
+      if (!takeValue(out.seeds))
+        return false;
+      if (out.seeds.empty()) {
+        error = "--seeds takes the name of a seed file";
+        return false;
+      }
     } else if (option == "--export-scene") {
       if (!takeValue(out.exportScene))
         return false;
@@ -154,6 +172,41 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     error = std::string(out.batch ? "--batch" : "--export-streamlines") + " needs --load NAME";
     return false;
   }
+  // The flow's exports: one run each, alone, with a dataset; pathlines and streaklines with seeds.
+  const struct {
+    const char* option;
+    const std::string& file;
+  } runs[] = {{"--batch", out.batch ? std::string("on") : std::string()},
+              {"--export-streamlines", out.exportStreamlines},
+              {"--export-scene", out.exportScene},
+              {"--export-pathlines", out.exportPathlines},
+              {"--export-streaklines", out.exportStreaklines},
+              {"--export-ftle", out.exportFtle}};
+  const char* flowRun = !out.exportPathlines.empty()     ? "--export-pathlines"
+                        : !out.exportStreaklines.empty() ? "--export-streaklines"
+                        : !out.exportFtle.empty()        ? "--export-ftle"
+                                                         : nullptr;
+  if (flowRun != nullptr) {
+    for (const auto& run : runs) {
+      if (!run.file.empty() && std::strcmp(run.option, flowRun) != 0) {
+        error = std::string(flowRun) + " and " + run.option + " do not go together";
+        return false;
+      }
+    }
+    if (out.load.empty()) {
+      error = std::string(flowRun) + " needs --load NAME";
+      return false;
+    }
+    const bool needsSeeds = out.exportFtle.empty();
+    if (needsSeeds && out.seeds.empty()) {
+      error = std::string(flowRun) + " needs --seeds SEEDS.txt (one seed 'x y' per line)";
+      return false;
+    }
+  }
+  if (!out.seeds.empty() && out.exportPathlines.empty() && out.exportStreaklines.empty()) {
+    error = "--seeds goes with --export-pathlines or --export-streaklines";
+    return false;
+  }
   if (!out.batch && (!out.screenshot.empty() || out.frames != 1 || out.sizeWidth != 0 || !out.movie.empty())) {
     error = "--frames, --screenshot, --size and --movie go with --batch";
     return false;
@@ -176,6 +229,13 @@ std::string usageText() {
          "  tarnix --load NAME --export-scene DIR [--set FIELD=VALUE ...]\n"
          "                                 no window: write the dataset and its streamlines as DIR/NAME.pvd\n"
          "                                 with one .vts and one .vtp per time step (for ParaView)\n"
+         "  tarnix --load NAME --export-pathlines FILE.vtk --seeds SEEDS.txt [--set pathStart=T0] [--set pathEnd=T1]\n"
+         "                                 no window: pathlines of the seeds (one 'x y' per line) from T0 to T1\n"
+         "  tarnix --load NAME --export-streaklines FILE.vtk --seeds SEEDS.txt [--set releaseInterval=DT ...]\n"
+         "                                 no window: streaklines of the seeds, a particle released every DT\n"
+         "  tarnix --load NAME --export-ftle FILE.vts [--set ftleStart=T0] [--set ftleDuration=T]\n"
+         "                                 [--set ftleResolution=NIxNJ]\n"
+         "                                 no window: FTLE on a lattice over the domain (T < 0: backward)\n"
          "  tarnix import SOURCE... --as NAME [options]\n"
          "                                 VTK (.pvd, .vts, .vtr, .vti, .vtk; .vtu, .vtm.series resampled) or\n"
          "                                 NetCDF files into dat/NAME\n"

@@ -21,6 +21,10 @@ struct CommandLine {
   int sizeWidth = 0;                                     // --size WxH (batch): off-screen picture size, pixels
   int sizeHeight = 0;
   std::string movie; // --movie FILE.mp4|.webm|.gif (batch): every drawn frame, as a movie
+  std::string exportPathlines;   // --export-pathlines FILE.vtk
+  std::string exportStreaklines; // --export-streaklines FILE.vtk
+  std::string exportFtle;        // --export-ftle FILE.vts
+  std::string seeds;             // --seeds SEEDS.txt (pathlines, streaklines)
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason in `error`.

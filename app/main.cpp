@@ -46,6 +46,12 @@ int main(int argc, char** argv) {
     return runSceneExport(commandLine);
   if (!commandLine.exportStreamlines.empty())
     return runExport(commandLine);
+  if (!commandLine.exportPathlines.empty())
+    return runPathlineExport(commandLine);
+  if (!commandLine.exportStreaklines.empty())
+    return runStreaklineExport(commandLine);
+  if (!commandLine.exportFtle.empty())
+    return runFtleExport(commandLine);
   if (commandLine.batch) {
     BatchRun run;
     run.load = commandLine.load;

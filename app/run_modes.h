@@ -1,9 +1,10 @@
 #pragma once
 
 // app/: main(), which picks the run mode, the command line, and the runs without a window: the
-// streamline export, the scene export and the import front end.
+// streamline export, the scene export, the pathline, streakline and FTLE exports and the import
+// front end.
 // May include: panel/, display/, controls/, render/, gpu/, compute/, state/, exchange/, colormap/,
-// streamlines/, dataset/, movie/, base/.
+// streamlines/, flow/, dataset/, movie/, base/.
 
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@ int runExport(const CommandLine& commandLine);
 // No window: load, compute the streamlines of every time step, write the dataset and the lines
 // as a VTK XML scene (app/scene_export_run.cpp).
 int runSceneExport(const CommandLine& commandLine);
+
+// No window: load, trace the seeds of --seeds, write their pathlines (streaklines) as a legacy
+// VTK file; load, compute the FTLE on a lattice, write it as a VTK XML structured grid
+// (app/flow_export_run.cpp).
+int runPathlineExport(const CommandLine& commandLine);
+int runStreaklineExport(const CommandLine& commandLine);
+int runFtleExport(const CommandLine& commandLine);
 
 // Runs the importer with the arguments after "import" (app/import_run.cpp); returns only
 // when it cannot be started.

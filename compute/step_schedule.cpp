@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/flow_view.h"
 #include "compute/step_reading.h"
 #include "compute/step_work.h"
 #include "compute/streamline_computation.h"
@@ -269,6 +270,9 @@ void publishFinishedSteps() {
 }
 
 void cancelStepWork() {
+  // The flow's workers read the dataset too: they stop with the rest (and start again with the
+  // next frame that shows the flow).
+  stopFlowView();
   const bool wasReading = datasetReading(framework);
   if (!running && !wasReading)
     return;

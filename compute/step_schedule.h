@@ -3,7 +3,7 @@
 // compute/: the work on the time steps: the worker pool, the step runner (one step's backgrounds
 // and streamlines), the scheduling of a load's or a Calculate's steps, the display's side of the
 // background reading, the exports' streamline computation, the arrow lattice.
-// May include: state/, colormap/, streamlines/, dataset/, movie/, base/.
+// May include: state/, colormap/, streamlines/, flow/, dataset/, movie/, base/.
 
 #include <atomic>
 

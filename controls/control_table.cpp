@@ -7,6 +7,11 @@
 #include "colormap/range_mode.h"
 #include <string>
 
+#include "compute/flow_view.h"
+#include "controls/flow_controls.h"
+#include "flow/particles.h"
+#include "flow/seed_file.h"
+
 #include "state/window_size.h"
 #include "streamlines/evenly_spaced.h"
 
@@ -106,6 +111,22 @@ ControlDef sizeEdit(int id, DialogRect rect, int Framework::*field, const char* 
   return item;
 }
 
+// An edit box of the "Particles" group, read by its "Apply"; its text comes from flowTextsOf.
+ControlDef flowEdit(int id, DialogRect rect) {
+  ControlDef item = base(id, K::DecimalEdit, "", rect);
+  item.effect = E::ReadByFlow;
+  return item;
+}
+
+// The FTLE direction, read by the group's "Apply".
+ControlDef flowRadio(int id, const char* text, DialogRect rect, bool first) {
+  ControlDef item = base(id, K::RadioButton, text, rect, first);
+  item.radioGroup = 7;
+  item.effect = E::ReadByFlow;
+  item.initial = first ? "1" : "0";
+  return item;
+}
+
 std::vector<ControlDef> buildTable() {
   using F = Framework;
   ControlDef dsepEdit = base(1062, K::DecimalEdit, "", {323, 285, 30, 14});
@@ -191,6 +212,14 @@ std::vector<ControlDef> buildTable() {
       countEdit(1073, {386, 285, 30, 14}, &F::lineSteps, CountLimit::LineSteps, "50"),
       progress,
       button(1074, "Cancel", {390, 345, 50, 15}, E::Cancel),
+      // Added in free places of the original groups: the background as texture or as the grid's
+      // cells (beside Load), fitting the view again (beside Apply), how the evenly spaced lines
+      // meet the background (beside the line styles).
+      label("Draw:", {158, 84, 22, 11}),
+      optionChoice(kBackgroundMeshId, "texture|mesh", {181, 81, 59, 14}, &F::backgroundMesh, "0"),
+      button(kFitId, "Fit", {89, 161, 30, 15}, E::Fit),
+      label("Lines:", {395, 187, 47, 11}),
+      optionChoice(kLineBlendId, "added|blended", {395, 199, 47, 14}, &F::lineBlend, "0"),
       // Added beside the original panel: the colour range, legend, maps and saved bars.
       frame(1080, "Colours", {452, 6, 140, 240}),
       checkBox(1081, "show legend", {462, 20, 120, 13}, &F::showLegend, "1"),
@@ -216,14 +245,51 @@ std::vector<ControlDef> buildTable() {
       button(kRecordMovieId, "Record...", {462, 283, 55, 15}, E::RecordMovie),
       button(kStopMovieId, "Stop", {527, 283, 55, 15}, E::StopMovie),
       label(kNotRecordingText, {462, 303, 120, 30}, kMovieStatusId),
-      // Added in free places of the original groups: the background as texture or as the grid's
-      // cells (beside Load), fitting the view again (beside Apply), how the evenly spaced lines
-      // meet the background (beside the line styles).
-      label("Draw:", {158, 84, 22, 11}),
-      optionChoice(kBackgroundMeshId, "texture|mesh", {181, 81, 59, 14}, &F::backgroundMesh, "0"),
-      button(kFitId, "Fit", {89, 161, 30, 15}, E::Fit),
-      label("Lines:", {395, 187, 47, 11}),
-      optionChoice(kLineBlendId, "added|blended", {395, 199, 47, 14}, &F::lineBlend, "0"),
+      // The unsteady flow: live particles, pathlines and streaklines of a rake or of clicked
+      // seeds, the FTLE background, the integration.
+      frame(1100, "Particles", {600, 6, 160, 334}),
+      checkBox(1101, "show particles", {608, 20, 80, 13}, &F::showParticles, "0"),
+      label("count:", {608, 38, 26, 12}),
+      countEdit(1102, {636, 35, 44, 14}, &F::particleCount, CountLimit::Particles, "10000"),
+      label("age:", {608, 54, 26, 12}),
+      countEdit(1103, {636, 51, 30, 14}, &F::particleAge, CountLimit::ParticleAge, "100"),
+      label("trail:", {672, 54, 22, 12}),
+      countEdit(1104, {696, 51, 22, 14}, &F::particleTrail, CountLimit::ParticleTrail, "8"),
+      checkBox(1105, "show pathlines", {608, 70, 80, 13}, &F::showPathlines, "0"),
+      checkBox(1106, "show streaklines", {608, 84, 80, 13}, &F::showStreaklines, "0"),
+      label("seeds:", {608, 102, 26, 12}),
+      radio(1107, "rake", {636, 100, 36, 13}, 6, &F::seedSource, 0, kKeep, "1", true),
+      radio(1108, "clicked", {676, 100, 46, 13}, 6, &F::seedSource, 1, kKeep, "0"),
+      label("from:", {608, 119, 24, 12}),
+      flowEdit(1109, {636, 116, 38, 14}),
+      flowEdit(1110, {678, 116, 38, 14}),
+      label("to:", {608, 135, 24, 12}),
+      flowEdit(1111, {636, 132, 38, 14}),
+      flowEdit(1112, {678, 132, 38, 14}),
+      label("count:", {608, 151, 26, 12}),
+      countEdit(1113, {636, 148, 30, 14}, &F::rakeCount, CountLimit::RakeSeeds, "10"),
+      button(1114, "Clear clicked", {672, 147, 62, 15}, E::ClearSeeds),
+      label("start:", {608, 171, 24, 12}),
+      flowEdit(1115, {636, 168, 38, 14}),
+      label("end:", {678, 171, 18, 12}),
+      flowEdit(1116, {698, 168, 38, 14}),
+      label("release every:", {608, 187, 56, 12}),
+      flowEdit(1117, {666, 184, 38, 14}),
+      label("FTLE:", {608, 204, 24, 12}),
+      flowRadio(1118, "forward", {636, 202, 44, 13}, true),
+      flowRadio(1119, "backward", {682, 202, 52, 13}, false),
+      label("duration:", {608, 221, 36, 12}),
+      flowEdit(1120, {648, 218, 38, 14}),
+      label("lattice:", {608, 237, 36, 12}),
+      flowEdit(1121, {648, 234, 54, 14}),
+      label("tolerance:", {608, 257, 40, 12}),
+      flowEdit(1122, {650, 254, 44, 14}),
+      label("RK4 step:", {608, 273, 40, 12}),
+      flowEdit(1123, {650, 270, 44, 14}),
+      button(1124, "Apply", {608, 290, 50, 15}, E::ApplyFlow),
+      // In the "Background" group beside Pressure and Temperature; a group of its own, so the
+      // dialog shows the choice again on all three when one changes it.
+      radio(1125, "FTLE", {372, 36, 60, 15}, 8, &F::backgroundChannel, kFtleBackground, kKeep, "0", true),
   };
 }
 
@@ -256,6 +322,14 @@ std::string describeCount(const ControlDef& item) {
     return "Steps each side of an evenly spaced seed";
   case kMovieFpsId:
     return "Movie frame rate";
+  case 1102:
+    return "Number of particles";
+  case 1103:
+    return "Particle age";
+  case 1104:
+    return "Trail length";
+  case 1113:
+    return "Seeds on the rake";
   default:
     return "Value";
   }
@@ -309,6 +383,26 @@ ControlValue valueFromFramework(const Framework& fw, const ControlDef& item) {
   case E::ChooseColormap:
     value.text = fw.colormap;
     break;
+  case E::ReadByFlow: {
+    const FlowTexts texts = flowTextsOf(fw);
+    const std::string* boxes[] = {&texts.rakeStartX, &texts.rakeStartY, &texts.rakeEndX, &texts.rakeEndY,
+                                  nullptr,           &texts.pathStart,  &texts.pathEnd,  &texts.releaseInterval};
+    if (item.id >= 1109 && item.id <= 1112)
+      value.text = *boxes[item.id - 1109];
+    else if (item.id >= 1115 && item.id <= 1117)
+      value.text = *boxes[item.id - 1115 + 5];
+    else if (item.id == 1118 || item.id == 1119)
+      value.on = texts.backward == (item.id == 1119);
+    else if (item.id == 1120)
+      value.text = texts.ftleDuration;
+    else if (item.id == 1121)
+      value.text = texts.ftleLattice;
+    else if (item.id == 1122)
+      value.text = texts.tolerance;
+    else if (item.id == 1123)
+      value.text = texts.step;
+    break;
+  }
   default:
     break;
   }
@@ -349,10 +443,23 @@ std::string applyControl(Framework& fw, const ControlDef& item, const ControlVal
     } else if (item.limit == CountLimit::MovieFps) {
       cap = kMaxMovieFps;
       what = "the fastest movie";
+    } else if (item.limit == CountLimit::Particles) {
+      cap = kMaxParticles;
+      what = "the most particles";
+    } else if (item.limit == CountLimit::ParticleAge) {
+      cap = kMaxParticleAge;
+      what = "the longest age";
+    } else if (item.limit == CountLimit::ParticleTrail) {
+      cap = kMaxTrail;
+      what = "the longest trail";
+    } else if (item.limit == CountLimit::RakeSeeds) {
+      cap = kMaxRakeSeeds;
+      what = "the most seeds on a rake";
     }
-    if (n <= 0 || (cap > 0 && n > cap)) {
-      std::string reason =
-          n <= 0 ? "is not a positive number" : "is above " + std::string(what) + " (" + std::to_string(cap) + ")";
+    const int least = item.limit == CountLimit::ParticleTrail ? 2 : 1;
+    if (n < least || (cap > 0 && n > cap)) {
+      std::string reason = n < least ? (least == 1 ? "is not a positive number" : "is below " + std::to_string(least))
+                                     : "is above " + std::string(what) + " (" + std::to_string(cap) + ")";
       return describeCount(item) + " " + std::to_string(n) + " " + reason + "; it stays " +
              std::to_string(fw.*item.intField) + ".";
     }

@@ -2,7 +2,7 @@
 
 // controls/: the control panel without a toolkit: the table of its controls and their bindings,
 // the text conversions, the dataset list, the panel's load, the spacing check.
-// May include: compute/, state/, colormap/, streamlines/, dataset/, movie/, base/.
+// May include: compute/, state/, colormap/, streamlines/, flow/, dataset/, movie/, base/.
 
 #include <string>
 #include <vector>
@@ -53,6 +53,9 @@ enum class Effect {
   RecordMovie,    // file chooser, then every frame the display draws into that movie
   StopMovie,      // ends the recording: the movie takes its name
   Fit,            // fits the domain into the display window again (requestFit)
+  ReadByFlow,     // an edit box or FTLE direction of the "Particles" group, read by its "Apply"
+  ApplyFlow,      // the "Particles" group's "Apply": every ReadByFlow control (storeFlowSettings)
+  ClearSeeds,     // forgets the seeds clicked into the display
 };
 
 // Ids the dialog's handlers name.
@@ -64,7 +67,7 @@ constexpr int kBackgroundMeshId = 1098; // "texture" or "mesh" beside Load
 constexpr int kLineBlendId = 1099;      // "added" or "blended" lines
 
 // Which display limit bounds a SetCount field.
-enum class CountLimit { None, TextureSize, ArrowCount, LineSteps, MovieFps };
+enum class CountLimit { None, TextureSize, ArrowCount, LineSteps, MovieFps, Particles, ParticleAge, ParticleTrail, RakeSeeds };
 
 constexpr int kKeep = -1; // SetChoice: leave the field when the button is not selected
 
@@ -103,8 +106,9 @@ constexpr int kMovieStatusId = 1096;
 constexpr const char* kNotRecordingText = "No movie is being recorded.";
 
 // Panel size in dialog units.
-// The "Colours" group right of the original 454 units widens the panel; nothing else moved.
-constexpr int kPanelWidthUnits = 600;
+// The "Colours" group right of the original 454 units and the "Particles" column right of it
+// widen the panel; nothing else moved.
+constexpr int kPanelWidthUnits = 770;
 constexpr int kPanelHeightUnits = 390;
 
 // A drop-down list is laid out with the height of its open list; closed it is one line high.

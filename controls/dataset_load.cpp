@@ -46,6 +46,7 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
   std::vector<ControlPoint> colorPoints = fw.colorPoints;
   std::vector<ControlPoint> alphaPoints = fw.alphaPoints;
   std::vector<Point3> seedPoints = fw.seedPoints;
+  std::vector<Point3> clickedSeeds = fw.clickedSeeds;
 
   // What the loader reports on the error stream is passed on there, and its last line is the
   // reason the message gives when nothing could be loaded.
@@ -66,6 +67,7 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
     fw.colorPoints = std::move(colorPoints);
     fw.alphaPoints = std::move(alphaPoints);
     fw.seedPoints = std::move(seedPoints);
+    fw.clickedSeeds = std::move(clickedSeeds);
     const std::string kept = fw.dataset != nullptr ? "the display keeps the dataset it shows." : "nothing to show.";
     if (!loaded) {
       message = "Not enough memory to load " + std::string(path) + "; " + kept;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <vector>
 
 #include "dataset/grid.h"
 
@@ -49,6 +50,7 @@ struct Dataset {
   bool slotFree[kChannelSlots];
   Channel* current[kChannelSlots];    // owned while the slot is in use, else borrowed from series
   std::unique_ptr<StepReader> reader; // reads the later time steps after a load that returned early
+  std::vector<double> stepTimes;      // time of each step, time units (times.txt, else k x stepTime)
 
   Dataset();
   ~Dataset();

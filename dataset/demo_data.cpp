@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "dataset/dataset_writer.h"
+#include "dataset/step_times.h"
 
 namespace {
 
@@ -413,6 +414,23 @@ std::string headerOf(const DemoDataset& demo) {
 
 } // namespace
 
+std::vector<double> demoStepTimes(const DemoDataset& demo) {
+  double duration = 0.0;
+  if (demo.name == "vortex")
+    duration = kVortexDuration;
+  else if (demo.name == "doublegyre")
+    duration = kGyrePeriod;
+  else if (demo.name == "channel")
+    duration = kChannelPeriod;
+  std::vector<double> times;
+  if (duration <= 0.0 || demo.steps < 1)
+    return times;
+  // Step t of a demo is its flow at t times the duration over the steps.
+  for (int t = 0; t < demo.steps; ++t)
+    times.push_back(t * duration / demo.steps);
+  return times;
+}
+
 std::vector<DemoDataset> demoDatasets() {
   return {
       {"vortex", 100, 100, 60},
@@ -438,7 +456,7 @@ bool writeDemoDataset(const std::string& root, const DemoDataset& demo) {
   layout.sizeJ = demo.sizeJ;
   layout.channelCount = kScalars;
   layout.steps = demo.steps;
-  if (!writeDataset(layout)) {
+  if (!writeDataset(layout) || !writeStepTimes(layout.dir, demoStepTimes(demo))) {
     std::cerr << "make_demo_data: cannot write " << layout.dir << ": " << std::strerror(errno) << std::endl;
     return false;
   }
@@ -465,5 +483,18 @@ bool demoDatasetComplete(const std::string& root, const DemoDataset& demo) {
     if (fs::file_size(name, error) != (3 + kScalars) * sizeof(float) * vertices || error)
       return false;
   }
-  return true;
+  // A demo written before its steps had times gets them (with the whole dataset, written again).
+  const std::vector<double> times = demoStepTimes(demo);
+  if (times.empty())
+    return true;
+  std::string expected;
+  for (double t : times)
+    expected += stepTimeText(t) + "\n";
+  std::FILE* file = std::fopen((root + "/" + demo.name + "/" + kStepTimesFile).c_str(), "rb");
+  if (file == nullptr)
+    return false;
+  std::string held(expected.size() + 1, '\0');
+  held.resize(std::fread(held.data(), 1, held.size(), file));
+  std::fclose(file);
+  return held == expected;
 }

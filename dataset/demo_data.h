@@ -26,10 +26,15 @@ struct DemoDataset {
 // The demo datasets at their shipped sizes.
 std::vector<DemoDataset> demoDatasets();
 
-// Writes `demo` into root/<name>/ (root must exist): <name>.gri and the time-step files.
+// The time of each step of a demo (its duration spread over its steps: the double gyre's period
+// of 10 time units, the vortex's 6 s, the channel's 8 s); empty for a name that is no demo.
+std::vector<double> demoStepTimes(const DemoDataset& demo);
+
+// Writes `demo` into root/<name>/ (root must exist): <name>.gri, the time-step files and
+// times.txt.
 // False, with a line on the error stream, when the name is unknown or a file cannot be written.
 bool writeDemoDataset(const std::string& root, const DemoDataset& demo);
 
-// True when root/<name>/ holds the grid file with the header this writer gives it and every
-// time-step file at its full length.
+// True when root/<name>/ holds the grid file with the header this writer gives it, every
+// time-step file at its full length and, for the demos, the times.txt this writer writes.
 bool demoDatasetComplete(const std::string& root, const DemoDataset& demo);

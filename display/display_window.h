@@ -2,7 +2,7 @@
 
 // display/: the GLUT display window: its creation, callbacks, loop and input, what a load
 // starts, the off-screen picture, movie recording and batch mode.
-// May include: render/, gpu/, compute/, state/, colormap/, streamlines/, dataset/, movie/, base/.
+// May include: render/, gpu/, compute/, state/, colormap/, streamlines/, flow/, dataset/, movie/, base/.
 
 // glutInit once per process with an empty command line; false (one line on standard error) when
 // there is no display to connect to.

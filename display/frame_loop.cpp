@@ -2,10 +2,15 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "base/timer.h"
+#include "compute/flow_clock.h"
+#include "compute/flow_view.h"
 #include "compute/step_schedule.h"
+#include "dataset/dataset.h"
 #include "display/movie_recording.h"
 #include "render/frame.h"
 #include "state/framework.h"
@@ -15,9 +20,11 @@ namespace {
 // Created and started at the first frame, kept for the rest of the process.
 Timer frameTimer;     // since the end of the previous frame
 Timer animationTimer; // since the last change of time step
+Timer flowTimer;      // since the start of the previous frame
 bool timersStarted = false;
 
 bool perFrameAnimation = false;
+FlowClock flowClock; // the time shown
 long framesInPerFrameMode = 0;
 
 } // namespace
@@ -31,24 +38,55 @@ void render() {
   if (!timersStarted) {
     frameTimer.start();
     animationTimer.start();
+    flowTimer.start();
     timersStarted = true;
   }
   const double sinceLastStep = animationTimer.elapsed();
+  // The flow's clock runs on the wall time from one frame's start to the next, drawing included.
+  const double sinceLastFrame = flowTimer.elapsed();
+  flowTimer.start();
   // Time steps finished on the workers are uploaded before the frame that may show them.
   publishFinishedSteps();
 
   if (hasTimeStepToShow()) {
     keepTimeStepInRange();
-    const bool advance = perFrameAnimation ? (framework.animate && framesInPerFrameMode > 0)
-                                           : (framework.animate && sinceLastStep > framework.animationSpeed);
-    if (advance) {
+    const std::vector<double>& times = framework.dataset->stepTimes;
+    if (flowMoves(framework) && !perFrameAnimation && !times.empty()) {
+      // The flow moves: the time runs on between the steps, and the step follows it.
+      if (flowClock.step != framework.currentTimeStep)
+        flowClock = clockAtStep(times, framework.currentTimeStep);
+      // At most one step's interval per frame, as the step animation moves: a frame that took
+      // long (a load, a slow machine) slows the motion down instead of making it jump.
+      // While a movie is recorded, each frame is 1 / fps seconds of the movie, so the movie plays
+      // at the chosen speed however long the frame took to draw and encode.
+      const double movieSeconds = movieSecondsPerFrame();
+      const double frameTime = movieSeconds > 0.0 ? movieSeconds : sinceLastFrame;
+      const double seconds =
+          framework.animate ? std::min(frameTime, static_cast<double>(framework.animationSpeed)) : 0.0;
+      flowClock = advanceFlowClock(times, framework.timeStepCount, flowClock, seconds, framework.animationSpeed,
+                                   framework.stepTime,
+                                   [](int step) { return nextShownTimeStep(step, framework.timeStepCount); });
+      framework.currentTimeStep = flowClock.step;
       animationTimer.start();
-      // Steps still being computed are waited for; after a cancel the missing ones are skipped.
-      framework.currentTimeStep = nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
+    } else {
+      const bool advance = perFrameAnimation ? (framework.animate && framesInPerFrameMode > 0)
+                                             : (framework.animate && sinceLastStep > framework.animationSpeed);
+      if (advance) {
+        animationTimer.start();
+        // Steps still being computed are waited for; after a cancel the missing ones are skipped.
+        framework.currentTimeStep = nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
+      }
+      flowClock = clockAtStep(times, framework.currentTimeStep);
     }
+    framework.flowTime = flowClock.time;
   }
   if (perFrameAnimation)
     ++framesInPerFrameMode;
+  // Particles, pathlines, streaklines and FTLE are computed on workers from the time shown; the
+  // frame draws what they finished. Batch pictures wait for them, so each shows its own time.
+  updateFlowView(framework.flowTime);
+  if (perFrameAnimation)
+    waitForFlowView();
 
   drawFrame();
   recordDrawnFrame(); // a movie being recorded takes the frame before the swap

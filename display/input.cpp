@@ -5,6 +5,7 @@
 #include "gpu/transfer_textures.h"
 #include "render/screenshot.h"
 #include "state/interaction.h"
+#include "state/seed_clicks.h"
 
 // The GLUT side of the display window's input: the effects on the Framework are worked out in
 // state/interaction.cpp; here the transfer-function textures are rebuilt, screenshots taken
@@ -26,7 +27,15 @@ void apply(const InputEffect& effect) {
 } // namespace
 
 void onMouse(int button, int state, int x, int y) {
+  // A left click that does not drag may place a seed of pathlines and streaklines.
+  static int pressX = -1000, pressY = -1000;
+  if (button == kLeftButton && state == kButtonDown) {
+    pressX = x;
+    pressY = y;
+  }
   apply(mouseEvent(framework, button, state, x, y));
+  if (button == kLeftButton && state == kButtonUp && clickSeed(framework, pressX, pressY, x, y))
+    glutPostRedisplay();
 }
 
 void onMotion(int x, int y) {

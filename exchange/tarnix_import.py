@@ -229,6 +229,12 @@ def write_dataset(args, writer):
         "velocity: %s\npressure: %s\ntemperature: %s\n" % (velocity.describe(), pressure or "zeros",
                                                           temperature or "zeros"),
         "times: %s\n" % " ".join("%.9g" % t for t in times)]))
+    # The loader takes each step's time from times.txt; without it the steps are stepTime apart.
+    if source.times is not None:
+        if all(np.isfinite(source.times)) and all(b > a for a, b in zip(source.times, source.times[1:])):
+            writer.write_note("times.txt", "".join(repr(float(t)) + "\n" for t in source.times))
+        else:
+            print("- The source's times do not increase strictly: no times.txt (the steps are stepTime apart)")
     writer.commit()
 
 

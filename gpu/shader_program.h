@@ -2,7 +2,7 @@
 
 // gpu/: the display's GL resources: the shader program, the background, transfer-function and
 // arrow-glyph textures, what the GL allows.
-// May include: compute/, state/, colormap/, streamlines/, dataset/, movie/, base/.
+// May include: compute/, state/, colormap/, streamlines/, flow/, dataset/, movie/, base/.
 
 #include <string>
 

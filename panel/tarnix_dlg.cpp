@@ -30,6 +30,7 @@
 #include "compute/step_schedule.h"
 #include "controls/dataset_list.h"
 #include "controls/dataset_load.h"
+#include "controls/flow_controls.h"
 #include "controls/spacing_check.h"
 #include "controls/stdout_redirect.h"
 #include "display/background_rebuild.h"
@@ -409,6 +410,12 @@ void CTarnixDlg::controlCallback(Fl_Widget* widget, void* data) {
   case Effect::ReadByCalculate:
     dlg->OnSpacingChanged(false);
     break;
+  case Effect::ApplyFlow:
+    dlg->OnApplyFlow();
+    break;
+  case Effect::ClearSeeds:
+    framework.clickedSeeds.clear();
+    break;
   default: {
     const int lineSteps = framework.lineSteps;
     dlg->onControlChanged(item, widget);
@@ -516,6 +523,40 @@ void CTarnixDlg::onControlChanged(const ControlDef& item, Fl_Widget* widget) {
   // An edit box shows the value in force: the one taken, or the one that stays.
   if (!message.empty() || item.effect == Effect::SetCount)
     showFrameworkValue(item.id);
+  // Radio buttons of one field in different groups (the FTLE background beside Pressure and
+  // Temperature) all show the choice made.
+  if (item.effect == Effect::SetChoice) {
+    for (const Bound& b : bound_) {
+      if (b.item != &item && b.item->effect == Effect::SetChoice && b.item->intField == item.intField)
+        showValue(*b.item, b.widget, valueFromFramework(framework, *b.item));
+    }
+  }
+}
+
+void CTarnixDlg::OnApplyFlow() {
+  commitEdits();
+  auto text = [this](int id) { return std::string(static_cast<Fl_Input*>(control(id))->value()); };
+  FlowTexts texts;
+  texts.rakeStartX = text(1109);
+  texts.rakeStartY = text(1110);
+  texts.rakeEndX = text(1111);
+  texts.rakeEndY = text(1112);
+  texts.pathStart = text(1115);
+  texts.pathEnd = text(1116);
+  texts.releaseInterval = text(1117);
+  texts.backward = static_cast<Fl_Button*>(control(1119))->value() != 0;
+  texts.ftleDuration = text(1120);
+  texts.ftleLattice = text(1121);
+  texts.tolerance = text(1122);
+  texts.step = text(1123);
+  std::string message;
+  if (!storeFlowSettings(framework, texts, message))
+    framework.log(message.c_str());
+  // The boxes show what is in force: what was taken, or what stays.
+  for (const Bound& b : bound_) {
+    if (b.item->effect == Effect::ReadByFlow)
+      showValue(*b.item, b.widget, valueFromFramework(framework, *b.item));
+  }
 }
 
 void CTarnixDlg::commitEdits() {

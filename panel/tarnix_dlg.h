@@ -3,7 +3,7 @@
 // panel/: the FLTK control panel: the dialog built from controls/, the Colours group, the about
 // box and the panel's start.
 // May include: display/, controls/, render/, gpu/, compute/, state/, colormap/, streamlines/,
-// dataset/, movie/, base/.
+// flow/, dataset/, movie/, base/.
 
 #include <FL/Fl_Double_Window.H>
 
@@ -69,6 +69,8 @@ public:
   // completes it. The progress bar shows the frames recorded meanwhile.
   void OnRecordMovie();
   void OnStopMovie();
+  // The "Particles" group's "Apply": its edit boxes and FTLE direction (controls/flow_controls.h).
+  void OnApplyFlow();
 
 private:
   struct Bound {

@@ -9,11 +9,13 @@
 
 #include "base/bounded_format.h"
 #include "colormap/bar_geometry.h"
+#include "compute/flow_view.h"
 #include "dataset/dataset.h"
 #include "dataset/domain_box.h"
 #include "gpu/shader_program.h"
 #include "render/arrow_plot.h"
 #include "render/background_draw.h"
+#include "render/flow_draw.h"
 #include "render/legend_draw.h"
 #include "render/probe_draw.h"
 #include "render/streamline_draw.h"
@@ -102,7 +104,9 @@ void drawFrame() {
   ShaderProgram* shader = usableShader();
   if (shader != nullptr)
     glUseProgramObjectARB(shader->program);
-  if (shown && framework.showBackground)
+  if (shown && framework.showBackground && ftleShown(framework))
+    drawFtleBackground(box.centerX(), box.centerY(), alphaEdited);
+  else if (shown && framework.showBackground)
     drawBackground(framework.dataset->grid, box.centerX(), box.centerY(), alphaEdited);
   if (shown && framework.showArrows)
     drawArrowPlot(box.xmin, box.ymin, box.width(), box.height(), box.centerX(), box.centerY());
@@ -112,10 +116,14 @@ void drawFrame() {
 
   if (shown && framework.showStreamlines)
     drawStreamlines(framework.currentTimeStep, box.centerX(), box.centerY());
+  if (shown)
+    drawFlowLines(box.centerX(), box.centerY());
   if (framework.showFps)
     drawFrameRateText();
   drawTransferFunctionBars();
-  if (shown && framework.showBackground && framework.showLegend)
+  if (shown && framework.showBackground && framework.showLegend && ftleShown(framework))
+    drawFtleLegend();
+  else if (shown && framework.showBackground && framework.showLegend)
     drawLegend();
   if (shown && framework.showProbe && framework.pointerInWindow)
     drawProbe(box);

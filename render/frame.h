@@ -2,7 +2,7 @@
 
 // render/: drawing one frame into the current GL context: background, arrow plot, streamlines,
 // transfer-function bars, legend, probe, frame-rate text, and the screenshot of a frame.
-// May include: gpu/, compute/, state/, colormap/, streamlines/, dataset/, movie/, base/.
+// May include: gpu/, compute/, state/, colormap/, streamlines/, flow/, dataset/, movie/, base/.
 
 // One frame of the display window (render/frame.cpp): camera, background, arrow plot,
 // streamlines, frame-rate text, transfer-function bars, legend and probe. A loaded dataset

@@ -99,10 +99,16 @@ void drawLegend() {
     return;
   const RangeSetting setting{framework.rangeMode, framework.rangeMin, framework.rangeMax};
   const ValueRange range = rangeInForce(*dataset, channel, framework.currentTimeStep - 1, setting);
-  const std::vector<LegendLabel> labels = legendLabels(range, kMaxTicks);
   BackgroundTextureInfo shown;
   const bool noData =
       backgroundTextureInfo(framework.currentTimeStep - 1, framework.backgroundChannel == 40, shown) && shown.noData;
+  drawLegendOf(range,
+               std::string(scalarName(framework.backgroundChannel)) + " (" + rangeModeName(framework.rangeMode) + ")",
+               noData);
+}
+
+void drawLegendOf(const ValueRange& range, const std::string& name, bool noData) {
+  const std::vector<LegendLabel> labels = legendLabels(range, kMaxTicks);
 
   // Lines grow with the editor, as its letters do.
   const float editorPixels = static_cast<float>(barPlanePixelsPerUnit(framework.windowHeight) *
@@ -129,8 +135,6 @@ void drawLegend() {
   glEnd();
   for (const LegendLabel& label : labels)
     strokeText(plane, label.text, barOffsetX(label.position), kLegendLabelBaseline, kLegendLabelHeight, 0.5f);
-  const std::string name =
-      std::string(scalarName(framework.backgroundChannel)) + " (" + rangeModeName(framework.rangeMode) + ")";
   strokeText(plane, name, barOffsetX(0.0f), kLegendNameBaseline, kLegendNameHeight, 0.0f);
   if (noData) {
     glLineWidth(plane.pixelsPerLine);

@@ -2,10 +2,11 @@
 
 // state/: the process-wide Framework and what changes it without GL: the settings table, the log,
 // the load into it, mouse and keyboard effects, the camera and the window's geometry.
-// May include: colormap/, streamlines/, dataset/, movie/, base/.
+// May include: colormap/, streamlines/, flow/, dataset/, movie/, base/.
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -65,7 +66,7 @@ public:
   int lineSteps = 50;                     // evenly spaced streamlines: steps each side of a seed (1..1000)
   float streamlineColor[3] = {1.0f, 1.0f, 1.0f};     // colour of the "normal Lines" style, 0..1
   float streamlineAlpha = 1.0f;                      // streamline opacity, 0..1
-  int backgroundChannel = 40;                        // background scalar: 40 pressure, 30 temperature
+  int backgroundChannel = 40;                        // background scalar: 40 pressure, 30 temperature, 50 FTLE
   std::unique_ptr<StreamlineStore> streamlines;      // computed streamlines
   float markerWidth = 0.08f;                         // control-point marker width, world units; also the pick tolerance
   float markerHeight = 0.3f;                         // control-point marker height, world units
@@ -124,6 +125,32 @@ public:
   bool lineBlend = false;   // lines drawn over the background with their alpha; off: added to it
   bool dsepChosen = false;  // the user set dsep (--set, the panel): loads keep it, else derive it from the domain
   bool dtestChosen = false; // the user set dtest: loads keep it
+  // Unsteady flow (flow/, compute/flow_view.h). Times are in the dataset's time units; a NaN
+  // default stands for the value the dataset gives, as each comment says.
+  float stepTime = 1.0f;            // time between steps of a dataset without times.txt, time units (1)
+  float particleTolerance = 1e-5f;  // adaptive RK45: largest error of a step, share of the domain diagonal (1e-5)
+  float particleStep = 0.0f;        // > 0: fixed-step RK4 with this step, time units; 0: adaptive RK45 (0)
+  bool showParticles = false;       // draw live particles with fading trails
+  int particleCount = 10000;        // live particles (10 000)
+  int particleAge = 100;            // frames a live particle lives before it is seeded anew (100)
+  int particleTrail = 8;            // trail length, in moves: a stroke keeps 1 - 1/particleTrail per move, 2..32 (8)
+  bool showPathlines = false;       // draw the pathlines of the seeds
+  bool showStreaklines = false;     // draw the streaklines of the seeds
+  int seedSource = 0;               // seeds of pathlines and streaklines: 0 the rake, 1 the clicked seeds
+  float rakeStartX = NAN;           // the rake's first end, x, world units (NaN: the domain's middle, 10 % up)
+  float rakeStartY = NAN;           // the rake's first end, y
+  float rakeEndX = NAN;             // the rake's last end, x, world units (NaN: the domain's middle, 90 % up)
+  float rakeEndY = NAN;             // the rake's last end, y
+  int rakeCount = 10;               // seeds along the rake, ends included (10)
+  std::vector<Point3> clickedSeeds; // seeds clicked into the display, in click order
+  float pathStart = NAN;            // pathlines, streaklines: start time (NaN: the first step's time)
+  float pathEnd = NAN;              // pathlines, streaklines: end time, < pathStart backwards (NaN: last step's)
+  float releaseInterval = NAN;      // streaklines: time between releases (NaN: the mean step interval)
+  float ftleStart = NAN;            // FTLE start time (NaN: the export's first step, the time shown in the display)
+  float ftleDuration = NAN;         // FTLE integration time, < 0 backward (NaN: from the start to the last step)
+  int ftleResolutionX = 0;          // FTLE lattice points along x (0: the grid's own); --set ftleResolution=NIxNJ
+  int ftleResolutionY = 0;          // FTLE lattice points along y (0: the grid's own)
+  double flowTime = 0.0;            // time shown, time units: a step's time, or between steps while the flow moves
 
   Framework();
   ~Framework();

@@ -12,6 +12,7 @@
 #include "dataset/domain_box.h"
 #include "dataset/loader.h"
 #include "dataset/step_reader.h"
+#include "dataset/step_times.h"
 #include "state/framework.h"
 #include "state/framework_log.h"
 #include "streamlines/domain_spacing.h"
@@ -59,8 +60,9 @@ bool Framework::loadDataset(const char* path, bool inBackground, const std::atom
   colorPoints.clear();
   alphaPoints.clear();
   seedPoints.clear();
-  fitPending = true; // the first frame of the new domain fits it into the window
-  dataset.reset();   // the previous dataset (and its reader) goes first, so two never share memory
+  fitPending = true;    // the first frame of the new domain fits it into the window
+  clickedSeeds.clear(); // clicked into the domain of the dataset that goes
+  dataset.reset();      // the previous dataset (and its reader) goes first, so two never share memory
   dataset = std::make_unique<Dataset>();
   Dataset& data = *dataset;
   FrameworkLog sink(*this);
@@ -70,6 +72,8 @@ bool Framework::loadDataset(const char* path, bool inBackground, const std::atom
   StepReadResult result;
   try {
     openDatasetFiles(data, path, files);
+    // The time of each step: times.txt beside the grid file, else stepTime apart.
+    data.stepTimes = readStepTimes(files.directory, data.stepCount, stepTime, sink);
     ConsoleSteps out(sink, files.found);
     // In the background only the first step is read here: it is the one shown first.
     result = readTimeSteps(data, files, 0, inBackground ? std::min(files.found, 1) : files.found, out, cancel);

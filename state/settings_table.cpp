@@ -8,6 +8,9 @@
 
 #include "colormap/colormap_presets.h"
 #include "colormap/range_mode.h"
+#include "flow/ftle.h"
+#include "flow/particles.h"
+#include "flow/seed_file.h"
 #include "movie/movie_format.h"
 #include "state/framework.h"
 #include "streamlines/evenly_spaced.h"
@@ -24,6 +27,7 @@ struct FieldEntry {
   bool Framework::*flag;
   int low = 0; // integers: the range taken when low < high
   int high = 0;
+  bool positive = false; // floats: only values above 0
 };
 
 constexpr FieldEntry intField(const char* name, int Framework::*member) {
@@ -34,6 +38,9 @@ constexpr FieldEntry intFieldIn(const char* name, int Framework::*member, int lo
 }
 constexpr FieldEntry floatField(const char* name, float Framework::*member) {
   return {name, Kind::Float, nullptr, member, nullptr};
+}
+constexpr FieldEntry positiveFloatField(const char* name, float Framework::*member) {
+  return {name, Kind::Float, nullptr, member, nullptr, 0, 0, true};
 }
 constexpr FieldEntry boolField(const char* name, bool Framework::*member) {
   return {name, Kind::Boolean, nullptr, nullptr, member};
@@ -77,7 +84,52 @@ const FieldEntry kFields[] = {
     boolField("backgroundMesh", &Framework::backgroundMesh),
     boolField("fitView", &Framework::fitView),
     boolField("lineBlend", &Framework::lineBlend),
+    // Unsteady flow: times, integration, live particles, pathlines, streaklines, FTLE.
+    positiveFloatField("stepTime", &Framework::stepTime),
+    positiveFloatField("particleTolerance", &Framework::particleTolerance),
+    floatField("particleStep", &Framework::particleStep),
+    boolField("showParticles", &Framework::showParticles),
+    intFieldIn("particleCount", &Framework::particleCount, 1, kMaxParticles),
+    intFieldIn("particleAge", &Framework::particleAge, 1, kMaxParticleAge),
+    intFieldIn("particleTrail", &Framework::particleTrail, 2, kMaxTrail),
+    boolField("showPathlines", &Framework::showPathlines),
+    boolField("showStreaklines", &Framework::showStreaklines),
+    intFieldIn("seedSource", &Framework::seedSource, 0, 1),
+    floatField("rakeStartX", &Framework::rakeStartX),
+    floatField("rakeStartY", &Framework::rakeStartY),
+    floatField("rakeEndX", &Framework::rakeEndX),
+    floatField("rakeEndY", &Framework::rakeEndY),
+    intFieldIn("rakeCount", &Framework::rakeCount, 1, kMaxRakeSeeds),
+    floatField("pathStart", &Framework::pathStart),
+    floatField("pathEnd", &Framework::pathEnd),
+    positiveFloatField("releaseInterval", &Framework::releaseInterval),
+    floatField("ftleStart", &Framework::ftleStart),
+    floatField("ftleDuration", &Framework::ftleDuration),
 };
+
+} // namespace
+
+bool parseFtleResolution(const std::string& text, int& ni, int& nj) {
+  const std::string::size_type x = text.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 >= text.size() || text.size() > 11)
+    return false;
+  long parts[2];
+  const std::string words[2] = {text.substr(0, x), text.substr(x + 1)};
+  for (int k = 0; k < 2; ++k) {
+    if (words[k].find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    parts[k] = std::strtol(words[k].c_str(), nullptr, 10);
+    if (parts[k] < 2 || parts[k] > kMaxFtleResolution)
+      return false;
+  }
+  if (parts[0] * parts[1] > kMaxFtlePoints)
+    return false;
+  ni = static_cast<int>(parts[0]);
+  nj = static_cast<int>(parts[1]);
+  return true;
+}
+
+namespace {
 
 bool parseInteger(const std::string& text, int& out) {
   if (text.empty())
@@ -153,6 +205,17 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
     fw.colormap = value;
     return true;
   }
+  if (name == "ftleResolution") {
+    int ni = 0, nj = 0;
+    if (!parseFtleResolution(value, ni, nj)) {
+      error = "ftleResolution takes NIxNJ, each from 2 to " + std::to_string(kMaxFtleResolution) + " and at most " +
+              std::to_string(kMaxFtlePoints) + " points in all (e.g. 201x101), not '" + value + "'";
+      return false;
+    }
+    fw.ftleResolutionX = ni;
+    fw.ftleResolutionY = nj;
+    return true;
+  }
   if (name == "rangeMode") {
     int mode = -1;
     if (!parseInteger(value, mode) || mode < kRangePerStep || mode > kRangeFixed) {
@@ -177,9 +240,17 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
         fw.*field.integer = number;
       break;
     }
-    case Kind::Float:
-      ok = parseFloat(value, fw.*field.real);
+    case Kind::Float: {
+      float number = 0.0f;
+      ok = parseFloat(value, number);
+      if (ok && field.positive && !(number > 0.0f)) {
+        error = name + " must be above 0, not " + value;
+        return false;
+      }
+      if (ok)
+        fw.*field.real = number;
       break;
+    }
     case Kind::Boolean:
       ok = parseBoolean(value, fw.*field.flag);
       break;
@@ -201,5 +272,5 @@ std::string settableFieldNames() {
   std::string names;
   for (const FieldEntry& field : kFields)
     names += std::string(field.name) + " ";
-  return names + "streamlineColor noDataColor colormap";
+  return names + "streamlineColor noDataColor colormap ftleResolution";
 }

@@ -11,3 +11,7 @@ bool setFrameworkField(Framework& fw, const std::string& name, const std::string
 
 // The names setFrameworkField accepts, separated by blanks (for --help).
 std::string settableFieldNames();
+
+// "NIxNJ" of the FTLE lattice (--set ftleResolution): two whole numbers from 2 to
+// kMaxFtleResolution (flow/ftle.h), at most kMaxFtlePoints in all. False for anything else.
+bool parseFtleResolution(const std::string& text, int& ni, int& nj);

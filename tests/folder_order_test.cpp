@@ -30,40 +30,41 @@ struct Folder {
 };
 
 const std::vector<Folder>& folderOrder() {
-  static const std::set<std::string> core = {"compute", "state", "colormap", "streamlines", "dataset", "movie",
-                                             "base"};
+  static const std::set<std::string> core = {"compute", "state",   "colormap", "streamlines",
+                                             "flow",    "dataset", "movie",    "base"};
   static const std::vector<Folder> folders = {
       {"base", Kind::Core, "base/point3.h", {}},
       {"movie", Kind::Core, "movie/movie_writer.h", {"base"}},
       {"dataset", Kind::Core, "dataset/dataset.h", {"base"}},
       {"colormap", Kind::Core, "colormap/transfer_function.h", {"dataset", "base"}},
       {"streamlines", Kind::Core, "streamlines/streamline_store.h", {"dataset", "base"}},
-      {"state", Kind::Core, "state/framework.h", {"colormap", "streamlines", "dataset", "movie", "base"}},
+      {"flow", Kind::Core, "flow/velocity_sampler.h", {"dataset", "base"}},
+      {"state", Kind::Core, "state/framework.h", {"colormap", "streamlines", "flow", "dataset", "movie", "base"}},
       {"exchange", Kind::Core, "exchange/scene_export.h", {"streamlines", "dataset", "base"}},
       {"compute",
        Kind::Core,
        "compute/step_schedule.h",
-       {"state", "colormap", "streamlines", "dataset", "movie", "base"}},
+       {"state", "colormap", "streamlines", "flow", "dataset", "movie", "base"}},
       {"gpu", Kind::Gl, "gpu/shader_program.h", core},
       {"controls", Kind::Core, "controls/control_table.h", core},
       {"render",
        Kind::Gl,
        "render/frame.h",
-       {"gpu", "compute", "state", "colormap", "streamlines", "dataset", "movie", "base"}},
+       {"gpu", "compute", "state", "colormap", "streamlines", "flow", "dataset", "movie", "base"}},
       {"display",
        Kind::Gl,
        "display/display_window.h",
-       {"render", "gpu", "compute", "state", "colormap", "streamlines", "dataset", "movie", "base"}},
+       {"render", "gpu", "compute", "state", "colormap", "streamlines", "flow", "dataset", "movie", "base"}},
       {"panel",
        Kind::Ui,
        "panel/tarnix_dlg.h",
-       {"display", "controls", "render", "gpu", "compute", "state", "colormap", "streamlines", "dataset", "movie",
+       {"display", "controls", "render", "gpu", "compute", "state", "colormap", "streamlines", "flow", "dataset", "movie",
         "base"}},
       {"app",
        Kind::Core,
        "app/run_modes.h",
        {"panel", "display", "controls", "render", "gpu", "compute", "state", "exchange", "colormap", "streamlines",
-        "dataset", "movie", "base"}},
+        "flow", "dataset", "movie", "base"}},
   };
   return folders;
 }
@@ -191,6 +192,8 @@ TEST(FolderOrderTest, FaultsOfSingleIncludes) {
       {"GL resources up to the window", "gpu", "display/display_window.h", false},
       {"the panel up to main", "panel", "app/command_line.h", false},
       {"beside, colormap to streamlines", "colormap", "streamlines/tracer.h", false},
+      {"beside, streamlines to flow", "streamlines", "flow/integrator.h", false},
+      {"the state reads the flow's types", "state", "flow/integrator.h", true},
       {"beside, state to exchange", "state", "exchange/scene_export.h", false},
       {"beside, controls to gpu", "controls", "gpu/gl_limits.h", false},
       {"the window records a movie", "display", "movie/movie_writer.h", true},

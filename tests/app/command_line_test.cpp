@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,17 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
     ASSERT_TRUE(parse({"--batch", "--load", "v", "--frames", "100", "--movie", movie}, cl, error)) << error;
     EXPECT_EQ(cl.movie, movie);
   }
+
+  ASSERT_TRUE(
+      parse({"--load", "gyre", "--export-pathlines", "p.vtk", "--seeds", "s.txt", "--set", "pathEnd=4"}, cl, error))
+      << error;
+  EXPECT_EQ(cl.exportPathlines, "p.vtk");
+  EXPECT_EQ(cl.seeds, "s.txt");
+  ASSERT_TRUE(parse({"--seeds", "s.txt", "--export-streaklines", "s.vtk", "--load", "gyre"}, cl, error)) << error;
+  EXPECT_EQ(cl.exportStreaklines, "s.vtk");
+  ASSERT_TRUE(parse({"--load", "gyre", "--export-ftle", "f.vts", "--set", "ftleResolution=201x101"}, cl, error))
+      << error;
+  EXPECT_EQ(cl.exportFtle, "f.vts");
 }
 
 TEST(CommandLine, SizeIsWidthByHeight) {
@@ -107,6 +119,17 @@ TEST(CommandLine, RefusesWithAOneLineReason) {
       {"movie without extension", {"--batch", "--load", "v", "--movie", "mp4"}, "ending in .mp4, .webm or .gif"},
       {"movie without batch", {"--load", "v", "--movie", "gyre.mp4"}, "go with --batch"},
       {"movie without name", {"--batch", "--load", "v", "--movie"}, "needs a value"},
+      {"pathlines without seeds", {"--load", "v", "--export-pathlines", "p.vtk"}, "needs --seeds"},
+      {"streaklines without seeds", {"--load", "v", "--export-streaklines", "s.vtk"}, "needs --seeds"},
+      {"pathlines without load", {"--export-pathlines", "p.vtk", "--seeds", "s.txt"}, "needs --load"},
+      {"pathlines not vtk", {"--load", "v", "--export-pathlines", "p.vtp", "--seeds", "s"}, "ending in .vtk"},
+      {"ftle not vts", {"--load", "v", "--export-ftle", "f.vtk"}, "ending in .vts"},
+      {"two flow exports",
+       {"--load", "v", "--export-ftle", "f.vts", "--export-pathlines", "p.vtk", "--seeds", "s"},
+       "do not go together"},
+      {"flow export and batch", {"--batch", "--load", "v", "--export-ftle", "f.vts"}, "do not go together"},
+      {"seeds alone", {"--load", "v", "--seeds", "s.txt"}, "--seeds goes with"},
+      {"seeds with ftle", {"--load", "v", "--export-ftle", "f.vts", "--seeds", "s.txt"}, "--seeds goes with"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +188,22 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
                         {"fitView", "2"},
                         {"movieFps", "0"},
                         {"movieFps", "61"},
-                        {"movieFps", "2.5"}};
+                        {"movieFps", "2.5"},
+                        {"stepTime", "0"},
+                        {"stepTime", "-1"},
+                        {"particleTolerance", "0"},
+                        {"releaseInterval", "-0.5"},
+                        {"particleTrail", "1"},
+                        {"particleTrail", "33"},
+                        {"particleCount", "0"},
+                        {"seedSource", "2"},
+                        {"ftleResolution", "1x5"},
+                        {"ftleResolution", "5x1"},
+                        {"ftleResolution", "201"},
+                        {"ftleResolution", "8193x2"},
+                        {"ftleResolution", "5000x5000"},
+                        {"ftleResolution", "20 x 10"},
+                        {"ftleResolution", "-2x3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.value);
     std::string error;
@@ -187,6 +225,9 @@ TEST_F(FieldTableTest, RefusesUnknownFieldsAndBadValuesWithoutChangingAnything) 
   EXPECT_EQ(framework.movieFps, 60);
   EXPECT_FLOAT_EQ(framework.noDataColor[2], 0.5f);
   EXPECT_TRUE(framework.fitView);
+  EXPECT_FLOAT_EQ(framework.stepTime, 1.0f);
+  EXPECT_EQ(framework.ftleResolutionX, 0);
+  EXPECT_EQ(framework.particleTrail, 8);
   EXPECT_FALSE(framework.dsepChosen) << "a refused dsep is not the user's";
 }
 
@@ -212,6 +253,32 @@ TEST_F(FieldTableTest, SetsTheDisplaySettingsAndKeepsAGivenSpacing) {
   EXPECT_TRUE(framework.dsepChosen);
   for (const char* name : {"backgroundMesh", "fitView", "lineBlend", "noDataColor"})
     EXPECT_NE(settableFieldNames().find(name), std::string::npos) << name;
+}
+
+TEST_F(FieldTableTest, SetsTheFlowSettings) {
+  std::string error;
+  for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{{"stepTime", "0.25"},
+                                                                                     {"pathStart", "1.5"},
+                                                                                     {"pathEnd", "-2"},
+                                                                                     {"releaseInterval", "0.1"},
+                                                                                     {"ftleStart", "3"},
+                                                                                     {"ftleDuration", "-4"},
+                                                                                     {"ftleResolution", "201x101"},
+                                                                                     {"particleStep", "0.01"},
+                                                                                     {"particleTolerance", "1e-7"},
+                                                                                     {"rakeStartX", "1"},
+                                                                                     {"rakeEndY", "9"},
+                                                                                     {"seedSource", "1"}}) {
+    ASSERT_TRUE(setFrameworkField(framework, field, value, error)) << field << ": " << error;
+  }
+  EXPECT_FLOAT_EQ(framework.stepTime, 0.25f);
+  EXPECT_FLOAT_EQ(framework.pathEnd, -2.0f);
+  EXPECT_FLOAT_EQ(framework.ftleDuration, -4.0f);
+  EXPECT_EQ(framework.ftleResolutionX, 201);
+  EXPECT_EQ(framework.ftleResolutionY, 101);
+  EXPECT_FLOAT_EQ(framework.particleTolerance, 1e-7f);
+  EXPECT_TRUE(std::isnan(framework.rakeStartY)) << "the other end stays the domain's";
+  EXPECT_NE(settableFieldNames().find("ftleResolution"), std::string::npos);
 }
 
 TEST_F(FieldTableTest, SetsTheColourSettings) {

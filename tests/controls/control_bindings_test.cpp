@@ -51,6 +51,14 @@ std::map<std::string, double> settings(const Framework& fw) {
       {"movieFps", fw.movieFps},
       {"backgroundMesh", fw.backgroundMesh},
       {"lineBlend", fw.lineBlend},
+      {"showParticles", fw.showParticles},
+      {"particleCount", fw.particleCount},
+      {"particleAge", fw.particleAge},
+      {"particleTrail", fw.particleTrail},
+      {"showPathlines", fw.showPathlines},
+      {"showStreaklines", fw.showStreaklines},
+      {"seedSource", fw.seedSource},
+      {"rakeCount", fw.rakeCount},
   };
 }
 
@@ -137,6 +145,16 @@ const std::vector<BindingCase>& bindingCases() {
       {1093, typed("30"), "movieFps", 30, nullptr},
       {kBackgroundMeshId, ticked(true), "backgroundMesh", 1, nullptr},
       {kLineBlendId, ticked(true), "lineBlend", 1, nullptr},
+      {1101, ticked(true), "showParticles", 1, nullptr},
+      {1102, typed("250000"), "particleCount", 250000, nullptr},
+      {1103, typed("40"), "particleAge", 40, nullptr},
+      {1104, typed("16"), "particleTrail", 16, nullptr},
+      {1105, ticked(true), "showPathlines", 1, nullptr},
+      {1106, ticked(true), "showStreaklines", 1, nullptr},
+      {1108, ticked(true), "seedSource", 1, nullptr},
+      {1107, ticked(true), "seedSource", 0, [](Framework& fw) { fw.seedSource = 1; }},
+      {1113, typed("25"), "rakeCount", 25, nullptr},
+      {1125, ticked(true), "backgroundChannel", 50, nullptr},
   };
   return cases;
 }
@@ -213,6 +231,10 @@ TEST_F(ControlBindings, CountsTheDisplayCannotHonourAreRefusedWithAMessage) {
       {1058, "4097", "4096"},   {1056, "100000", "4096"}, {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
       {1061, "5000", arrowCap}, {1073, "1001", "1000"},   {1073, "-3", "is not a positive number"},
       {1093, "61", "Movie frame rate 61 is above the fastest movie (60)"},
+      {1058, "4097", "4096"},       {1056, "100000", "4096"}, {1060, std::to_string(kMaxArrowsPerAxis + 1), arrowCap},
+      {1061, "5000", arrowCap},     {1073, "1001", "1000"},   {1073, "-3", "is not a positive number"},
+      {1102, "1000001", "1000000"}, {1104, "33", "32"},       {1104, "1", "is below 2"},
+      {1113, "10001", "10000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);

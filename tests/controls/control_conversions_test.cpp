@@ -69,7 +69,7 @@ TEST(ColorBytes, MapOntoZeroToOne) {
 
 TEST(DialogUnits, ConvertAtOneAndAHalfAcrossAndOneSixTwoFiveDown) {
   PixelRect panel = dialogToPixels({0, 0, kPanelWidthUnits, kPanelHeightUnits});
-  EXPECT_EQ(panel.width, 900);  // 454 units of the original panel and the "Colours" group
+  EXPECT_EQ(panel.width, 1155); // 454 units of the original panel, the "Colours" group, "Particles"
   EXPECT_EQ(panel.height, 634); // 633.75 rounded
   PixelRect frame = dialogToPixels({7, 6, 240, 94});
   EXPECT_EQ(frame.x, 11);       // 10.5

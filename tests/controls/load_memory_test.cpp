@@ -142,8 +142,11 @@ TEST_F(LoadMemory, SeedsAfterAnotherLoadComeFromTheNewGridAlone) {
   const std::vector<Point3> first = framework.seedPoints;
   ASSERT_EQ(first.size(), 25u);
 
+  framework.clickedSeeds = {Point3{1.0f, 2.0f, 0.0f}};
   ASSERT_EQ(load("small", message, err), LoadOutcome::Loaded) << message;
   EXPECT_TRUE(framework.seedPoints.empty()) << framework.seedPoints.size() << " seeds left from the first dataset";
+  EXPECT_TRUE(framework.clickedSeeds.empty()) << "seeds clicked into the first dataset's domain";
+  framework.clickedSeeds = {Point3{3.0f, 4.0f, 0.0f}};
   computeSeeds();
   ASSERT_EQ(framework.seedPoints.size(), 25u);
   for (const Point3& seed : framework.seedPoints)
@@ -157,6 +160,8 @@ TEST_F(LoadMemory, SeedsAfterAnotherLoadComeFromTheNewGridAlone) {
   ASSERT_EQ(framework.seedPoints.size(), second.size());
   for (std::size_t k = 0; k < second.size(); ++k)
     EXPECT_TRUE(framework.seedPoints[k].x == second[k].x && framework.seedPoints[k].y == second[k].y) << k;
+  ASSERT_EQ(framework.clickedSeeds.size(), 1u) << "a load that failed keeps the clicked seeds";
+  EXPECT_EQ(framework.clickedSeeds[0].x, 3.0f);
 }
 
 } // namespace

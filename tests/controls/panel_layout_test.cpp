@@ -108,6 +108,52 @@ TEST(PanelLayout, TheTableHoldsTheDialogsControlsInTabOrder) {
   }
 }
 
+// The "Particles" column right of the "Colours" group and the FTLE choice in the "Background"
+// group, in table order from the column's frame, transcribed from their layout.
+const Expected kParticles[] = {
+    {1100, K::GroupBox, "Particles", 600, 6, 160, 334, false},
+    {1101, K::CheckBox, "show particles", 608, 20, 80, 13, false},
+    {0, K::Label, "count:", 608, 38, 26, 12, true},
+    {1102, K::DigitsEdit, "", 636, 35, 44, 14, false},
+    {0, K::Label, "age:", 608, 54, 26, 12, true},
+    {1103, K::DigitsEdit, "", 636, 51, 30, 14, false},
+    {0, K::Label, "trail:", 672, 54, 22, 12, true},
+    {1104, K::DigitsEdit, "", 696, 51, 22, 14, false},
+    {1105, K::CheckBox, "show pathlines", 608, 70, 80, 13, false},
+    {1106, K::CheckBox, "show streaklines", 608, 84, 80, 13, false},
+    {0, K::Label, "seeds:", 608, 102, 26, 12, true},
+    {1107, K::RadioButton, "rake", 636, 100, 36, 13, true},
+    {1108, K::RadioButton, "clicked", 676, 100, 46, 13, false},
+    {0, K::Label, "from:", 608, 119, 24, 12, true},
+    {1109, K::DecimalEdit, "", 636, 116, 38, 14, false},
+    {1110, K::DecimalEdit, "", 678, 116, 38, 14, false},
+    {0, K::Label, "to:", 608, 135, 24, 12, true},
+    {1111, K::DecimalEdit, "", 636, 132, 38, 14, false},
+    {1112, K::DecimalEdit, "", 678, 132, 38, 14, false},
+    {0, K::Label, "count:", 608, 151, 26, 12, true},
+    {1113, K::DigitsEdit, "", 636, 148, 30, 14, false},
+    {1114, K::PushButton, "Clear clicked", 672, 147, 62, 15, false},
+    {0, K::Label, "start:", 608, 171, 24, 12, true},
+    {1115, K::DecimalEdit, "", 636, 168, 38, 14, false},
+    {0, K::Label, "end:", 678, 171, 18, 12, true},
+    {1116, K::DecimalEdit, "", 698, 168, 38, 14, false},
+    {0, K::Label, "release every:", 608, 187, 56, 12, true},
+    {1117, K::DecimalEdit, "", 666, 184, 38, 14, false},
+    {0, K::Label, "FTLE:", 608, 204, 24, 12, true},
+    {1118, K::RadioButton, "forward", 636, 202, 44, 13, true},
+    {1119, K::RadioButton, "backward", 682, 202, 52, 13, false},
+    {0, K::Label, "duration:", 608, 221, 36, 12, true},
+    {1120, K::DecimalEdit, "", 648, 218, 38, 14, false},
+    {0, K::Label, "lattice:", 608, 237, 36, 12, true},
+    {1121, K::DecimalEdit, "", 648, 234, 54, 14, false},
+    {0, K::Label, "tolerance:", 608, 257, 40, 12, true},
+    {1122, K::DecimalEdit, "", 650, 254, 44, 14, false},
+    {0, K::Label, "RK4 step:", 608, 273, 40, 12, true},
+    {1123, K::DecimalEdit, "", 650, 270, 44, 14, false},
+    {1124, K::PushButton, "Apply", 608, 290, 50, 15, false},
+    {1125, K::RadioButton, "FTLE", 372, 36, 60, 15, true},
+};
+
 // The groups this panel adds right of the dialog, in tab order after the progress bar, the line
 // steps and "Cancel": the colours, then the movie below them.
 const Expected kAdded[] = {
@@ -140,7 +186,7 @@ TEST(PanelLayout, TheAddedGroupsFollowInTabOrderInsideTheirFrames) {
   const std::vector<ControlDef>& table = panelControls();
   const auto first = std::find_if(table.begin(), table.end(), [](const ControlDef& item) { return item.id == 1080; });
   ASSERT_NE(first, table.end());
-  ASSERT_EQ(static_cast<std::size_t>(table.end() - first), std::size(kAdded)) << "the Movie group ends the table";
+  ASSERT_GE(static_cast<std::size_t>(table.end() - first), std::size(kAdded));
   for (std::size_t k = 0; k < std::size(kAdded); ++k) {
     const Expected& e = kAdded[k];
     const ControlDef& row = *(first + static_cast<std::ptrdiff_t>(k));
@@ -171,6 +217,41 @@ TEST(PanelLayout, TheAddedGroupsFollowInTabOrderInsideTheirFrames) {
     EXPECT_LE(e.x + e.width, frame->x + frame->width);
     EXPECT_LE(e.y + e.height, frame->y + frame->height);
   }
+}
+
+TEST(PanelLayout, TheParticlesColumnAndTheFtleChoiceKeepToTheirRegions) {
+  const std::vector<ControlDef>& table = panelControls();
+  const auto first = std::find_if(table.begin(), table.end(), [](const ControlDef& row) { return row.id == 1100; });
+  ASSERT_NE(first, table.end());
+  ASSERT_GE(static_cast<std::size_t>(table.end() - first), std::size(kParticles));
+  for (std::size_t k = 0; k < std::size(kParticles); ++k) {
+    const Expected& e = kParticles[k];
+    const ControlDef& row = *(first + static_cast<std::ptrdiff_t>(k));
+    SCOPED_TRACE("row " + std::to_string(k) + " \"" + e.text + "\" id " + std::to_string(e.id));
+    EXPECT_EQ(row.id, e.id);
+    EXPECT_EQ(row.kind, e.kind);
+    EXPECT_STREQ(row.text, e.text);
+    EXPECT_EQ(row.rect.x, e.x);
+    EXPECT_EQ(row.rect.y, e.y);
+    EXPECT_EQ(row.rect.width, e.width);
+    EXPECT_EQ(row.rect.height, e.height);
+    EXPECT_EQ(row.groupStart, e.group);
+    // The column in its region; the FTLE choice in the free part of the "Background" group.
+    const bool ftle = e.id == 1125;
+    EXPECT_GE(e.x, ftle ? 372 : 600);
+    EXPECT_LE(e.x + e.width, ftle ? 440 : 760);
+    EXPECT_GE(e.y, ftle ? 20 : 6);
+    EXPECT_LE(e.y + e.height, ftle ? 66 : 340);
+  }
+  // No control of the column overlaps another (the frame holds them all).
+  for (std::size_t a = 1; a < std::size(kParticles); ++a) {
+    for (std::size_t b = a + 1; b < std::size(kParticles); ++b) {
+      const Expected &p = kParticles[a], &q = kParticles[b];
+      const bool apart = p.x + p.width <= q.x || q.x + q.width <= p.x || p.y + p.height <= q.y || q.y + q.height <= p.y;
+      EXPECT_TRUE(apart) << p.text << " (" << p.id << ") overlaps " << q.text << " (" << q.id << ")";
+    }
+  }
+  EXPECT_LE(760, kPanelWidthUnits);
 }
 
 TEST(PanelLayout, RadioGroupsAreTheDialogsFour) {

@@ -83,6 +83,10 @@ TEST_F(DemoDataTest, WritingIsDeterministicAndCompletenessIsChecked) {
     EXPECT_FALSE(demoDatasetComplete(dir, demo));
     std::filesystem::remove(dir + base + ".gri");
     EXPECT_FALSE(demoDatasetComplete(dir, demo));
+    // A demo written before its steps had times is not complete either.
+    ASSERT_TRUE(writeDemoDataset(dir, demo));
+    std::filesystem::remove(dir + "/" + demo.name + "/times.txt");
+    EXPECT_FALSE(demoDatasetComplete(dir, demo));
   }
   CaptureStderr();
   EXPECT_FALSE(writeDemoDataset(datFolder(), {"nosuch", 10, 10, 1}));
@@ -129,6 +133,9 @@ TEST_F(DemoDataTest, DoubleGyreIsClosedAndStirsWithoutNewExtremes) {
     EXPECT_GE(data.series[4][t]->minimum, 277.15f - 1e-3f);
     EXPECT_LE(data.series[4][t]->maximum, 289.15f + 1e-3f);
   }
+  // One period of 10 time units over the steps: times.txt gives each step its time.
+  EXPECT_EQ(data.stepTimes, (std::vector<double>{0.0, 2.0, 4.0, 6.0, 8.0}));
+  EXPECT_EQ(readWholeFile(datFolder() + "/doublegyre/times.txt"), "0\n2\n4\n6\n8\n");
   // At t = 0 the gyres are centred at (5, 5) and (15, 5), where the pressure is lowest.
   const float lowest = data.series[3][0]->minimum;
   EXPECT_FLOAT_EQ(value(data, 3, 0, 10, 10), lowest);

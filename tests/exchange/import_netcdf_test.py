@@ -102,6 +102,8 @@ class NetcdfImport(ImportTestCase):
         with open(self.path("dat/joined/import.txt")) as f:
             # In the units of the first file named: days since 2000-01-01 12:00.
             self.assertIn("times: -0.5 0.5 1.5 2.5", f.read())
+        with open(self.path("dat/joined/times.txt")) as f:
+            self.assertEqual(f.read(), "-0.5\n0.5\n1.5\n2.5\n")
 
     def test_curvilinear_grid_and_fill_values_from_ncgen(self):
         with open(self.path("curvilinear.cdl"), "w") as f:

@@ -89,6 +89,8 @@ class VtkImport(ImportTestCase):
         run = self.assert_imports(names[2], names[0], names[1], "--as", "series")
         self.assertIn("velocity velocity, pressure p, temperature T", run.out)
         self.expect_flow(self.imported("series"), 3, x, y)
+        # Numbered files carry no times: the steps are stepTime apart.
+        self.assertFalse(os.path.exists(self.path("dat/series/times.txt")))
 
     def test_pvd_in_the_order_of_its_times_passing_over_line_parts(self):
         x, y = np.meshgrid(np.linspace(0, 2, 4), np.linspace(0, 1, 3))
@@ -101,6 +103,8 @@ class VtkImport(ImportTestCase):
         self.expect_flow(self.imported("collection"), 3, x, y)
         with open(self.path("dat/collection/import.txt")) as f:
             self.assertIn("times: 0.25 0.5 2", f.read())
+        with open(self.path("dat/collection/times.txt")) as f:
+            self.assertEqual(f.read(), "0.25\n0.5\n2.0\n")
 
     def test_rectilinear_image_and_legacy_data_in_every_orientation(self):
         # Each writes the same field; a grid stored with x running down, with y first, or in the
