@@ -100,12 +100,10 @@ void BM_Particles(benchmark::State& state) {
     const double next = t + 1.0 / 30.0 > 9.0 ? 0.0 : t + 1.0 / 30.0;
     if (next > t) {
       swarm.orderByPlace(flow.field.box());
-      WorkerPool pool;
-      pool.start((swarm.count() + kPerItem - 1) / kPerItem, threads, [&](int item, const std::atomic<bool>&) {
+      runOnWorkers((swarm.count() + kPerItem - 1) / kPerItem, threads, [&](int item, const std::atomic<bool>&) {
         VelocitySampler own(flow.field);
         swarm.advance(own, settings, t, next, item * kPerItem, (item + 1) * kPerItem);
       });
-      pool.join();
     }
     t = next;
   }

@@ -18,17 +18,15 @@ bool runItems(int count, int threads, const std::atomic<bool>* cancel,
               const std::function<void(int item, const std::atomic<bool>& stop)>& work) {
   if (count <= 0)
     return !(cancel != nullptr && cancel->load());
-  WorkerPool pool;
   std::atomic<bool> stopped{false};
-  pool.start(count, threads > 0 ? threads : WorkerPool::hardwareThreads(),
-             [&](int item, const std::atomic<bool>& stop) {
-               if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-                 stopped.store(true);
-                 return;
-               }
-               work(item, stop);
-             });
-  pool.join();
+  runOnWorkers(count, threads > 0 ? threads : WorkerPool::hardwareThreads(),
+               [&](int item, const std::atomic<bool>& stop) {
+                 if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                   stopped.store(true);
+                   return;
+                 }
+                 work(item, stop);
+               });
   return !stopped.load() && !(cancel != nullptr && cancel->load());
 }
 

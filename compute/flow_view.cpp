@@ -233,15 +233,13 @@ void runMotion(const MotionRequest& request, MotionState& state, MotionOutput& o
       const double from = state.swarmTime;
       state.swarm.orderByPlace(field.box());
       const int items = (state.swarm.count() + kParticlesPerItem - 1) / kParticlesPerItem;
-      WorkerPool pool;
-      pool.start(items, threads, [&](int item, const std::atomic<bool>&) {
+      runOnWorkers(items, threads, [&](int item, const std::atomic<bool>&) {
         if (cancel.load(std::memory_order_relaxed))
           return;
         VelocitySampler own(field);
         state.swarm.advance(own, request.integration, from, request.time, item * kParticlesPerItem,
                             (item + 1) * kParticlesPerItem);
       });
-      pool.join();
       if (cancel.load()) {
         state.swarmValid = false; // some moved, some not: placed anew next time
         return;
@@ -272,13 +270,11 @@ void runMotion(const MotionRequest& request, MotionState& state, MotionOutput& o
       state.trackersValid = true;
     }
     std::atomic<bool> failed{false};
-    WorkerPool pool;
-    pool.start(static_cast<int>(state.trackers.size()), threads, [&](int k, const std::atomic<bool>&) {
+    runOnWorkers(static_cast<int>(state.trackers.size()), threads, [&](int k, const std::atomic<bool>&) {
       VelocitySampler own(field);
       if (!state.trackers[static_cast<std::size_t>(k)].advanceTo(own, request.integration, request.time, &cancel))
         failed.store(true);
     });
-    pool.join();
     if (failed.load()) {
       state.trackersValid = false;
       return;

@@ -42,6 +42,23 @@ void WorkerPool::join() {
   threads_.clear();
 }
 
+void runOnWorkers(int count, int threads, const WorkerPool::Work& work) {
+  WorkerPool pool;
+  std::string error;
+  if (pool.start(count, threads, work, error)) {
+    pool.join();
+    return;
+  }
+  const std::atomic<bool> never{false};
+  for (int item = 0; item < count; ++item) {
+    try {
+      work(item, never);
+    } catch (...) {
+      // As on a worker: the item's result stays empty.
+    }
+  }
+}
+
 int WorkerPool::hardwareThreads() {
   const unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? static_cast<int>(n) : 1;

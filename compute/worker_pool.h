@@ -52,3 +52,8 @@ private:
   int count_ = 0;
   Work work_;
 };
+
+// Runs work(item) for items 0 .. count - 1 on a pool of `threads` and waits for them; when no
+// thread can be started, the calling thread does every item itself (with a flag that stays
+// down). Items that throw are counted by the pool and dropped, as in WorkerPool.
+void runOnWorkers(int count, int threads, const WorkerPool::Work& work);

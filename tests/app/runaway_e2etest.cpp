@@ -124,6 +124,7 @@ TEST_F(Runaway, ASpacingThatCrowdsEndsAtItsLimitOrIsRefused) {
     const char* dtest;
     const char* line; // the log line on standard error
   };
+  // dsep is given, so that the load does not derive it from the domain.
   const Case cases[] = {
       // A hundredth of dsep: allowed, and the proximity tests reach their work limit.
       {"dtest 1 % of dsep", "0.006", "Evenly spaced streamlines stopped at their share of the work limit"},
@@ -132,7 +133,8 @@ TEST_F(Runaway, ASpacingThatCrowdsEndsAtItsLimitOrIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProgramRun run =
-        runToEnd({"--load", "small", "--export-streamlines", "lines.vtk", "--set", std::string("dtest=") + c.dtest});
+        runToEnd({"--load", "small", "--export-streamlines", "lines.vtk", "--set", "dsep=0.6", "--set",
+                  std::string("dtest=") + c.dtest});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("written to 'lines.vtk'"), std::string::npos) << run.out;

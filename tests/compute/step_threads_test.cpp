@@ -194,7 +194,7 @@ class NotedSlots : public BackgroundSlots {
 public:
   bool allowSet(int) override { return true; }
   void release(int t) override { uploaded.erase(t); }
-  void upload(int t, int, int, const float*, const float*) override { uploaded.insert(t); }
+  void upload(int t, int, int, const float*, const float*, bool, bool) override { uploaded.insert(t); }
   std::set<int> uploaded;
 };
 
