@@ -154,7 +154,7 @@ TEST_F(Runaway, AStopSignalEndsTheRunWithOneLineAndWritesNothing) {
     int signal;
     const char* line;
   };
-  const std::vector<std::string> crowded = {"--load", "small", "--set", "dtest=0.006"};
+  const std::vector<std::string> crowded = {"--load", "small", "--set", "dsep=0.6", "--set", "dtest=0.006"};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> all = crowded;
     all.insert(all.end(), extra.begin(), extra.end());
