@@ -124,8 +124,9 @@ TEST_F(OverlaysE2eTest, SavedTransferFunctionsLoadBackIntoASecondRun) {
   clickAt(display, 199, (layout.alphaTop + layout.alphaBottom) / 2);
   run("xdotool mousemove 0 0"); // no hover outline, no probe
   const int markerRow = static_cast<int>(projectedPixelY(kColorMarkerTop - 0.04f, kWidth, kHeight));
-  const Image edited = captureUntil(display, [&](const Image& i) { return i.grey(319, markerRow) > 200; });
-  ASSERT_GT(edited.grey(319, markerRow), 200) << "the click added no colour point";
+  ASSERT_GT(captureUntil(display, [&](const Image& i) { return i.grey(319, markerRow) > 200; }).grey(319, markerRow),
+            200)
+      << "the click added no colour point";
 
   // "Save..." in the panel, then OK in the file chooser.
   const std::string panel = windowCalled("Tarnix");
@@ -151,6 +152,13 @@ TEST_F(OverlaysE2eTest, SavedTransferFunctionsLoadBackIntoASecondRun) {
   EXPECT_EQ(saved.color[0].red, 255);
   ASSERT_EQ(saved.alpha.size(), 1u);
   EXPECT_EQ(saved.alpha[0].position, 25);
+
+  // The window's picture of what was saved: the file shows that both clicks had taken effect, so
+  // every frame since holds both points (a capture right after the clicks may precede the second).
+  run("xdotool windowraise " + display + "; xdotool mousemove 0 0");
+  pause(500);
+  const Image edited = captureUntil(display, [&](const Image& i) { return i.grey(319, markerRow) > 200; });
+  ASSERT_GT(edited.grey(319, markerRow), 200) << "the colour point is not in the window";
 
   // A second run, without a panel, starts from the file: the same picture as the edited window.
   const std::string shot = work_.file("second.png");
