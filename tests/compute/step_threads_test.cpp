@@ -209,7 +209,9 @@ protected:
     writeUniformFlow(datFolder() + "/flow", 12, 8, 11.0f, 7.0f, 1.0f, 0.5f, kSteps);
     setBackgroundSlots(&slots);
     setStepThreads(2);
-    ::setenv("TARNIX_SLOW_READ_MS", "25", 1);
+    // Reading a step takes longer than computing one, also under ThreadSanitizer (which slows the
+    // workers many times), so the tests meet a reading still under way when they cancel.
+    ::setenv("TARNIX_SLOW_READ_MS", "150", 1);
   }
   void TearDown() override {
     stopStepWorkForExit();
