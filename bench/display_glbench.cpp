@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "base/timer.h"
 #include "compute/step_schedule.h"
 #include "compute/step_work.h"
 #include "compute/streamline_computation.h"
@@ -404,6 +406,84 @@ void BM_LiveSpacing(benchmark::State& state) {
   cancelStepWork();
 }
 BENCHMARK(BM_LiveSpacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+double processSeconds() {
+  rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The panel's Load of dat/doublegyre as the user sees it: the load, then the display's idle loop
+// (paceFrames, as GLUT runs it) until every step is computed, with the panel's defaults
+// (animation on, arrows, the frame rate). Arg: frameCap (60 the default, 0 back to back). Counters:
+// frames drawn meanwhile, and the process's processor time (every thread, the GL's included) over
+// the wall time. Compare one core with two by running it under `taskset -c 0` and without.
+void BM_LoadWhileDisplaying(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  useLayers(0);
+  framework.frameCap = static_cast<int>(state.range(0));
+  long frames = 0;
+  double cpu = 0.0;
+  double wall = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cancelStepWork();
+    framework.dataset.reset();
+    state.ResumeTiming();
+    const double cpuStart = processSeconds();
+    Timer clock;
+    clock.start();
+    if (!framework.loadDataset("dat/doublegyre/", true) || framework.dataset == nullptr)
+      return state.SkipWithError("no dat/doublegyre (run tools/make_demo_data dat)");
+    framework.currentTimeStep = 1;
+    recompute();
+    const long before = framesDrawn();
+    while (stepWorkRunning())
+      paceFrames();
+    frames += framesDrawn() - before;
+    wall += clock.elapsed();
+    cpu += processSeconds() - cpuStart;
+  }
+  state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+  state.counters["cpu_per_wall"] = cpu / wall;
+  framework.frameCap = 60;
+}
+BENCHMARK(BM_LoadWhileDisplaying)->Arg(60)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The display showing a still picture of dat/vortex (animation off, nothing changing) for 5 s
+// of its idle loop: the process's processor time per second of wall time (a core's share), and
+// the frames drawn per second. Arg: frameCap.
+void BM_StillDisplay(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  useLayers(1);
+  framework.animate = false;
+  framework.frameCap = static_cast<int>(state.range(0));
+  cancelStepWork();
+  startStepWork(true);
+  waitForStepWork();
+  double cpu = 0.0;
+  double wall = 0.0;
+  long frames = 0;
+  for (auto _ : state) {
+    const double cpuStart = processSeconds();
+    const long before = framesDrawn();
+    Timer clock;
+    clock.start();
+    while (clock.elapsed() < 5.0)
+      paceFrames();
+    wall += clock.elapsed();
+    cpu += processSeconds() - cpuStart;
+    frames += framesDrawn() - before;
+  }
+  state.counters["core_share"] = cpu / wall;
+  state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
+  framework.frameCap = 60;
+  framework.animate = true;
+}
+BENCHMARK(BM_StillDisplay)->Arg(60)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -351,6 +351,11 @@ const FlowViewResults& flowView() {
   return view().results;
 }
 
+bool flowViewHasNews() {
+  View& v = view();
+  return v.motionJob.finished() || v.pathJob.finished() || v.ftleJob.finished();
+}
+
 bool flowViewBusy() {
   View& v = view();
   return v.motionJob.busy() || v.pathJob.busy() || v.ftleJob.busy();

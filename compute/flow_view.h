@@ -74,3 +74,6 @@ void stopFlowView();
 
 // Whether work is running (for tests).
 bool flowViewBusy();
+
+// Whether work has finished whose results the next frame would take and show.
+bool flowViewHasNews();

@@ -251,22 +251,26 @@ int stepImagePairsHeld() {
   return 2 * (threadCount > 0 ? threadCount : WorkerPool::hardwareThreads());
 }
 
-void publishFinishedSteps() {
+bool publishFinishedSteps() {
   const bool wasReading = reading.running;
+  const int readBefore = reading.read;
   reading = passOnReading(framework);
+  const bool readingMoved = reading.read != readBefore || reading.running != wasReading;
   if (!running) {
     if (wasReading)
       showProgress();
-    return;
+    return readingMoved;
   }
   std::vector<StepResult> results = runner.takeFinished();
   for (StepResult& result : results)
     publish(result);
   if (runner.outstanding() <= 0) {
     finish();
-  } else if (!results.empty() || reading.running || wasReading) {
-    showProgress();
+    return true;
   }
+  if (!results.empty() || reading.running || wasReading)
+    showProgress();
+  return !results.empty() || readingMoved;
 }
 
 void cancelStepWork() {

@@ -37,8 +37,9 @@ bool stepWorkRunning();
 // others stay empty (and are skipped when they were never read); logs what is left.
 void cancelStepWork();
 // Passes on what the reading of the dataset's steps produced and publishes the steps finished
-// since the last call; at the end logs "Streamlines calculated!".
-void publishFinishedSteps();
+// since the last call; at the end logs "Streamlines calculated!". Returns whether anything came
+// that a frame may show: a step, steps read, the end of the work.
+bool publishFinishedSteps();
 // Waits until time step `step` (1-based) is published, or the work has ended.
 void waitForTimeStep(int step);
 // Waits until every step is published (batch and export). A raised `stop` flag (looked at every

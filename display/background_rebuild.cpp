@@ -5,11 +5,13 @@
 #include "base/progress.h"
 #include "compute/step_schedule.h"
 #include "dataset/dataset.h"
+#include "display/frame_loop.h"
 #include "gpu/background_build.h"
 #include "gpu/background_textures.h"
 #include "state/framework.h"
 
 void rebuildBackgrounds() {
+  requestFrame();
   if (framework.windowId != 0)
     glutSetWindow(framework.windowId);
   if (stepWorkRunning()) {

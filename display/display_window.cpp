@@ -25,25 +25,28 @@ void (*idlePump)() = nullptr;
 bool glutStarted = false;
 bool exitHookInstalled = false;
 
-// GLUT's callbacks only forward.
+// GLUT's callbacks only forward; input asks for the next frame.
 void displayCallback() {
   render();
 }
 void motionCallback(int x, int y) {
+  requestFrame();
   onMotion(x, y);
 }
 void idleCallback() {
-  render();
+  paceFrames();
   // The control panel handles what is pending between two frames, never during one.
   if (idlePump != nullptr)
     idlePump();
 }
 void reshapeCallback(int width, int height) {
+  requestFrame();
   reshape(width, height);
 }
 constexpr unsigned char kEscape = 27;
 
 void keyboardCallback(unsigned char key, int, int) {
+  requestFrame();
   // Escape stops the time steps being computed; otherwise it is an ordinary key.
   if (key == kEscape && stepWorkRunning()) {
     cancelStepWork();
@@ -52,16 +55,20 @@ void keyboardCallback(unsigned char key, int, int) {
   onKeyboard(key);
 }
 void mouseCallback(int button, int state, int x, int y) {
+  requestFrame();
   onMouse(button, state, x, y);
 }
 void passiveMotionCallback(int x, int y) {
+  requestFrame();
   framework.pointerInWindow = true; // the probe follows the mouse
   onPassiveMotion(x, y);
 }
 void entryCallback(int state) {
+  requestFrame();
   framework.pointerInWindow = state == GLUT_ENTERED;
 }
 void specialCallback(int key, int, int) {
+  requestFrame();
   onSpecialKey(key);
 }
 

@@ -3,7 +3,9 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "base/timer.h"
@@ -13,6 +15,7 @@
 #include "dataset/dataset.h"
 #include "display/movie_recording.h"
 #include "render/frame.h"
+#include "state/frame_pacing.h"
 #include "state/framework.h"
 
 namespace {
@@ -26,6 +29,8 @@ bool timersStarted = false;
 bool perFrameAnimation = false;
 FlowClock flowClock; // the time shown
 long framesInPerFrameMode = 0;
+bool frameRequested = true;
+long frameCount = 0;
 
 } // namespace
 
@@ -34,7 +39,53 @@ void setFrameStepAnimation(bool perFrame) {
   framesInPerFrameMode = 0;
 }
 
+void requestFrame() {
+  frameRequested = true;
+}
+
+long framesDrawn() {
+  return frameCount;
+}
+
+void paceFrames() {
+  if (framework.frameCap <= 0) {
+    framework.drawRate = 0.0;
+    render();
+    return;
+  }
+  // Work finished since the last look may change the picture.
+  if (publishFinishedSteps())
+    frameRequested = true;
+  if (flowViewHasNews())
+    frameRequested = true;
+  FrameNeeds needs;
+  needs.changed = frameRequested;
+  const bool stepShown = hasTimeStepToShow();
+  const bool flowRuns = stepShown && framework.animate && flowMoves(framework);
+  needs.continuous = recording() || flowRuns;
+  if (stepShown && framework.animate && !flowRuns)
+    needs.nextStepIn = framework.animationSpeed - (timersStarted ? animationTimer.elapsed() : 0.0);
+  needs.sinceLastFrame = timersStarted ? frameTimer.elapsed() : kQuietFrameInterval;
+  needs.frameCap = framework.frameCap;
+  const FrameDecision decision = decideFrame(needs);
+  if (!decision.draw) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(decision.wait));
+    return;
+  }
+  Timer drawing;
+  drawing.start();
+  render();
+  // Pan and zoom follow the rate the display draws at while they change the view: the cap, or
+  // fewer when a frame takes longer than the cap's interval.
+  const double seconds = drawing.elapsed();
+  const double cap = static_cast<double>(std::min(framework.frameCap, kMaxFrameCap));
+  framework.drawRate = seconds > 0.0 ? std::min(cap, 1.0 / seconds) : cap;
+}
+
 void render() {
+  // What changes from here on asks for the next frame.
+  frameRequested = false;
+  ++frameCount;
   if (!timersStarted) {
     frameTimer.start();
     animationTimer.start();

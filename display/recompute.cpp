@@ -9,6 +9,7 @@
 #include "colormap/background.h"
 #include "compute/step_schedule.h"
 #include "dataset/dataset.h"
+#include "display/frame_loop.h"
 #include "gpu/background_mesh.h"
 #include "gpu/transfer_textures.h"
 #include "state/framework.h"
@@ -26,6 +27,7 @@ int showableTimeSteps(const Dataset* dataset) {
 } // namespace
 
 void recompute() {
+  requestFrame();
   if (framework.windowId != 0)
     glutSetWindow(framework.windowId);
   Dataset* dataset = framework.dataset.get();

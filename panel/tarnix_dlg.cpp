@@ -35,6 +35,7 @@
 #include "controls/stdout_redirect.h"
 #include "display/background_rebuild.h"
 #include "display/display_window.h"
+#include "display/frame_loop.h"
 #include "display/movie_recording.h"
 #include "display/recompute.h"
 #include "gpu/gl_limits.h"
@@ -200,6 +201,12 @@ void pumpPanel() {
     activePanel->betweenFrames();
 }
 
+// Whatever the panel handles may change what the display shows: the display draws again.
+int dispatchPanelEvent(int event, Fl_Window* window) {
+  requestFrame();
+  return Fl::handle_(event, window);
+}
+
 bool isInteractive(ControlKind kind) {
   return kind != ControlKind::GroupBox && kind != ControlKind::Label && kind != ControlKind::OutputBox &&
          kind != ControlKind::ProgressBar;
@@ -214,6 +221,7 @@ CTarnixDlg::CTarnixDlg()
   end();
   callback(windowCallback);
   activePanel = this;
+  Fl::event_dispatch(dispatchPanelEvent);
 }
 
 CTarnixDlg::~CTarnixDlg() {
@@ -224,6 +232,7 @@ CTarnixDlg::~CTarnixDlg() {
   setProgressSink(nullptr);
   setStepProgressSink(nullptr);
   setIdlePump(nullptr);
+  Fl::event_dispatch(nullptr);
   chooseColor = nullptr;
 }
 

@@ -97,6 +97,7 @@ public:
   int hoverAlphaIndex = -1;                          // alpha point under the mouse; -1 none
   int hoverColorIndex = -1;                          // colour point under the mouse; -1 none
   double fps = 0.0;                                  // frame rate of the last frame
+  double drawRate = 0.0;                             // paced frames per second while input moves; 0: fps
   std::streambuf* savedCoutBuffer = nullptr;         // standard output's buffer at construction
   char datDirectory[kPathBufferSize] = {};           // root of the dataset list
   char workingDirectory[kPathBufferSize] = {};       // base of the data and shader directories
@@ -116,6 +117,7 @@ public:
   std::vector<ControlPoint> startAlphaPoints; // --transfer FILE: alpha points set after each load
   bool hasStartTransfer = false;              // --transfer was given
   int movieFps = 25;                          // frame rate of recorded movies, frames per second (1..60)
+  int frameCap = 60;                          // most frames per second the display draws; 0: back to back
   bool backgroundMesh = false;                // background drawn as the grid's own cells, else as a texture quad
   float noDataColor[3] = {0.5f, 0.5f, 0.5f};  // background where a scalar has no data (NaN), 0..1
   bool fitView = true;      // a load, the key F and "Fit" fit the domain into the window; off: the eye above the centre

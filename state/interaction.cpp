@@ -27,6 +27,12 @@ bool usableFrameRate(double fps) {
   return fps > 0.0 && std::isfinite(fps);
 }
 
+// The frame rate pan and zoom follow: what the display draws while something changes, not what
+// a display with nothing to show draws.
+double motionFrameRate(const Framework& fw) {
+  return fw.drawRate > 0.0 ? fw.drawRate : fw.fps;
+}
+
 // A press in one of the bars: the left button picks a point for dragging or adds one where none
 // is near; the right button acts on a picked point only.
 void pressInColorBar(Framework& fw, const EditorLayout& layout, int button, int x, InputEffect& effect) {
@@ -127,11 +133,12 @@ InputEffect motionEvent(Framework& fw, int x, int y) {
     effect.colorPointsChanged = dragPoint(fw.colorPoints, fw.dragIndex, layout, x);
   } else if (fw.draggingAlphaPoint) {
     effect.alphaPointsChanged = dragPoint(fw.alphaPoints, fw.dragIndex, layout, x);
-  } else if (fw.panning && usableFrameRate(fw.fps)) {
+  } else if (fw.panning && usableFrameRate(motionFrameRate(fw))) {
     // Each pixel moves the eye by zoom / (3 * fps) world units.
     const float k = 3.0f / fw.zoom;
-    fw.camera[0] = static_cast<float>(fw.camera[0] + (x - fw.lastMouseX) / fw.fps / k);
-    fw.camera[2] = static_cast<float>(fw.camera[2] + (y - fw.lastMouseY) / fw.fps / k);
+    const double fps = motionFrameRate(fw);
+    fw.camera[0] = static_cast<float>(fw.camera[0] + (x - fw.lastMouseX) / fps / k);
+    fw.camera[2] = static_cast<float>(fw.camera[2] + (y - fw.lastMouseY) / fps / k);
     fw.viewFitted = false;
     effect.viewChanged = true;
   }
@@ -183,9 +190,9 @@ InputEffect keyEvent(Framework& fw, unsigned char key, bool ctrl) {
 
 InputEffect specialKeyEvent(Framework& fw, int key) {
   InputEffect effect;
-  if ((key != kKeyUp && key != kKeyDown) || !usableFrameRate(fw.fps))
+  if ((key != kKeyUp && key != kKeyDown) || !usableFrameRate(motionFrameRate(fw)))
     return effect;
-  const double step = 1.5 / fw.fps;
+  const double step = 1.5 / motionFrameRate(fw);
   double next = key == kKeyUp ? fw.zoom - step : fw.zoom + step;
   // Closer than the floor would clip the data plane away (state/camera.h); the floor follows
   // the camera height of the domain shown. A zoom already below it is not raised by moving closer.

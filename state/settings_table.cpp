@@ -12,6 +12,7 @@
 #include "flow/particles.h"
 #include "flow/seed_file.h"
 #include "movie/movie_format.h"
+#include "state/frame_pacing.h"
 #include "state/framework.h"
 #include "streamlines/evenly_spaced.h"
 
@@ -81,6 +82,7 @@ const FieldEntry kFields[] = {
     boolField("showLegend", &Framework::showLegend),
     boolField("showProbe", &Framework::showProbe),
     intFieldIn("movieFps", &Framework::movieFps, kMinMovieFps, kMaxMovieFps),
+    intFieldIn("frameCap", &Framework::frameCap, 0, kMaxFrameCap),
     boolField("backgroundMesh", &Framework::backgroundMesh),
     boolField("fitView", &Framework::fitView),
     boolField("lineBlend", &Framework::lineBlend),
