@@ -1,8 +1,10 @@
 #include "compute/step_schedule.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compute/flow_view.h"
@@ -290,6 +292,16 @@ void cancelStepWork() {
   reading = ReadingProgress{};
   stopComputing();
   showProgress();
+}
+
+void waitForStepResult(double seconds) {
+  const std::chrono::duration<double> pause(seconds);
+  // A worker's finished step waits for the display to take it before the worker goes on: the
+  // display wakes for it rather than sleeping through.
+  if (running && runner.outstanding() > 0)
+    runner.waitForResult(std::chrono::ceil<std::chrono::milliseconds>(pause));
+  else
+    std::this_thread::sleep_for(pause);
 }
 
 void waitForTimeStep(int step) {

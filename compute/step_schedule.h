@@ -40,6 +40,9 @@ void cancelStepWork();
 // since the last call; at the end logs "Streamlines calculated!". Returns whether anything came
 // that a frame may show: a step, steps read, the end of the work.
 bool publishFinishedSteps();
+// The display's pause between two looks at its input and its work: returns when a computed step
+// is ready to publish, or after `seconds` (at once when the work has ended).
+void waitForStepResult(double seconds);
 // Waits until time step `step` (1-based) is published, or the work has ended.
 void waitForTimeStep(int step);
 // Waits until every step is published (batch and export). A raised `stop` flag (looked at every

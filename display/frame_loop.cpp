@@ -3,9 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "base/timer.h"
@@ -69,7 +67,7 @@ void paceFrames() {
   needs.frameCap = framework.frameCap;
   const FrameDecision decision = decideFrame(needs);
   if (!decision.draw) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(decision.wait));
+    waitForStepResult(decision.wait);
     return;
   }
   Timer drawing;
