@@ -1,21 +1,27 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/run_modes.h"
 #include "base/output_file.h"
 #include "base/stop_signal.h"
+#include "compute/step_reading.h"
 #include "compute/streamline_computation.h"
+#include "compute/worker_pool.h"
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
 #include "state/framework.h"
 #include "streamlines/streamline_store.h"
 #include "streamlines/vtk_export.h"
 
-bool loadNamedDataset(const std::string& name) {
+bool loadNamedDataset(const std::string& name, int readerThreads) {
   char path[kPathBufferSize];
   if (!formatDatasetPath(name.c_str(), path)) {
     std::fprintf(stderr, "tarnix: the dataset name '%s' is too long\n", name.c_str());
@@ -26,7 +32,7 @@ bool loadNamedDataset(const std::string& name) {
     std::fprintf(stderr, "tarnix: no dataset '%s' (no directory %s)\n", name.c_str(), path);
     return false;
   }
-  if (!framework.loadDataset(path, false, &stopFlag())) {
+  if (!framework.loadDataset(path, readerThreads > 0, &stopFlag(), readerThreads)) {
     std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
     return false;
   }
@@ -42,35 +48,56 @@ int reportStop(const std::string& what) {
   return 128 + stopSignal();
 }
 
+// Passes on what the reader thread of the loaded dataset produced until it has ended.
+void finishReading() {
+  while (passOnReading(framework).running)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 // tarnix --load NAME --export-streamlines FILE.vtk: loads dat/NAME, computes the streamlines of
 // every time step with all three methods and writes them as one VTK file. No window is opened.
-// The file is written aside and put in place when complete; SIGINT or SIGTERM stop the run
-// within a second and leave FILE as it was.
+// The time steps after the first are read on a thread of their own while the workers compute the
+// steps already read; each worker formats the text of its step and a writing thread puts it into
+// the file in file order. The file is written aside and put in place when complete; SIGINT or
+// SIGTERM stop the run within a second and leave FILE as it was.
 int runExport(const CommandLine& commandLine) {
   installStopSignals();
   const std::string& name = commandLine.load;
   const std::string& file = commandLine.exportStreamlines;
   const std::string unchanged = "'" + file + "' was not written";
-  if (!loadNamedDataset(name))
+  if (!loadNamedDataset(name, WorkerPool::hardwareThreads())) {
+    stopReading(framework);
     return stopRequested() ? reportStop(unchanged) : 1;
-  if (stopRequested())
+  }
+  if (stopRequested()) {
+    stopReading(framework);
     return reportStop(unchanged);
+  }
   // Open the output before the long computation, so a bad path is reported at once.
   OutputFile out(file);
   std::string error;
   if (!out.open(error)) {
+    stopReading(framework);
     std::fprintf(stderr, "tarnix: %s\n", error.c_str());
     return 1;
   }
   framework.timeStepCount = framework.dataset->stepCount;
-  if (computeStreamlines(&stopFlag()) == StreamlineStatus::Stopped || stopRequested())
+  std::vector<std::string> messages;
+  const StreamlineExport result = exportStreamlinesFor(
+      *framework.dataset, streamlineSettingsOf(framework), "tarnix streamlines of " + name, out.stream(),
+      out.temporaryPath(), messages, WorkerPool::hardwareThreads(), &stopFlag(), [] { passOnReading(framework); });
+  if (result.status == StreamlineStatus::Stopped || stopRequested()) {
+    stopReading(framework);
     return reportStop(unchanged);
-  std::printf("- Streamlines calculated for %d time steps.\n", framework.timeStepCount);
-
-  ExportCounts counts;
-  errno = 0;
-  if (!writeStreamlinesVtk(*framework.streamlines, "tarnix streamlines of " + name, out.stream(), &counts)) {
-    std::fprintf(stderr, "tarnix: cannot write '%s': %s\n", file.c_str(), std::strerror(errno != 0 ? errno : EIO));
+  }
+  finishReading();
+  for (const std::string& message : messages)
+    framework.log(message.c_str());
+  std::printf("- Streamlines calculated for %d time steps.\n",
+              std::min(framework.timeStepCount, framework.dataset->storedSteps()));
+  if (!result.written) {
+    std::fprintf(stderr, "tarnix: cannot write '%s': %s\n", file.c_str(),
+                 std::strerror(result.error != 0 ? result.error : EIO));
     return 1;
   }
   if (stopRequested())
@@ -79,6 +106,7 @@ int runExport(const CommandLine& commandLine) {
     std::fprintf(stderr, "tarnix: %s\n", error.c_str());
     return 1;
   }
-  std::printf("- %ld streamlines with %ld points written to '%s'.\n", counts.lines, counts.points, file.c_str());
+  std::printf("- %ld streamlines with %ld points written to '%s'.\n", result.counts.lines, result.counts.points,
+              file.c_str());
   return 0;
 }

@@ -42,7 +42,10 @@ std::vector<std::string> importerCandidates(const std::string& programPath, cons
 // False, with one line on standard error, when the name is too long, the directory is missing
 // or no time step could be read (app/export_run.cpp).
 // A raised stop flag (base/stop_signal.h) ends the reading early; the caller looks at it.
-bool loadNamedDataset(const std::string& name);
+// readerThreads 0: every time step is read here. Above 0: only the first, the others on that many
+// reader threads in the background (Framework::loadDataset); the caller passes on what they
+// produce and stops them (compute/step_reading.h).
+bool loadNamedDataset(const std::string& name, int readerThreads = 0);
 
 // The line a run stopped by SIGINT or SIGTERM ends with ("tarnix: stopped by SIGINT; WHAT"), and
 // its exit status, 128 plus the signal's number (app/export_run.cpp).

@@ -50,6 +50,15 @@ StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLo
     result.rungeKutta = std::move(sets.rungeKutta);
     result.evenlySpaced = std::move(sets.evenlySpaced);
     result.placementEnd = sets.end;
+    if (plan.exportText && !cancel.load(std::memory_order_relaxed)) {
+      // The text is what an export keeps; the lines go with the worker's result.
+      result.exportParts[0] = formatExportPart(result.euler.get());
+      result.exportParts[1] = formatExportPart(result.rungeKutta.get());
+      result.exportParts[2] = formatExportPart(result.evenlySpaced.get());
+      result.euler.reset();
+      result.rungeKutta.reset();
+      result.evenlySpaced.reset();
+    }
   }
   result.complete = !cancel.load();
   return result;

@@ -14,6 +14,7 @@
 #include "dataset/vertex_locator.h"
 #include "streamlines/compute_streamlines.h"
 #include "streamlines/streamline_store.h"
+#include "streamlines/vtk_export.h"
 
 struct Dataset;
 
@@ -34,6 +35,7 @@ struct StepPlan {
   float dtest = 0.5f;
   float dsep = 0.6f;
   bool directSearch = true; // false: every nearest-vertex search walks (for comparisons)
+  bool exportText = false;  // with streamlines: format the three sets for the VTK export (and keep no set)
 };
 
 // One time step's results, published by the display's thread.
@@ -53,6 +55,7 @@ struct StepResult {
   std::unique_ptr<StreamlineSet> rungeKutta;
   std::unique_ptr<StreamlineSet> evenlySpaced;
   PlacementEnd placementEnd = PlacementEnd::Complete; // why the evenly spaced placement ended
+  ExportPart exportParts[3]; // with exportText: Euler, Runge-Kutta and evenly spaced sets as export text
 };
 
 // Computes time step t from the dataset's series alone (no current step, no shared cursor):

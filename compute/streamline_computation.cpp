@@ -1,50 +1,46 @@
 #include "compute/streamline_computation.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "base/progress.h"
+#include "base/thread_start.h"
 #include "compute/step_work.h"
 #include "compute/worker_pool.h"
 #include "dataset/dataset.h"
 #include "state/framework.h"
 #include "streamlines/streamline_store.h"
 
-StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
-                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads,
-                                       const std::atomic<bool>* stop) {
-  store.clear();
-  seeds.clear();
-  if (!dataset.grid.hasVertices())
-    return StreamlineStatus::NoDataset;
-  const int steps = std::min(settings.timeStepCount, dataset.storedSteps());
-  if (steps <= 0)
-    return StreamlineStatus::NoDataset;
-  StepPlan plan;
+namespace {
+
+// Computes the streamlines of every stored time step on `threads` workers after `plan` (its
+// streamline fields are filled here) and hands each result to `take` on the calling thread, in
+// the order they finish; `poll` runs on the calling thread between its waits.
+template <typename Take, typename Poll>
+StreamlineStatus runStreamlineSteps(Dataset& dataset, const StreamlineSettings& settings, StepPlan plan, int steps,
+                                    std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads,
+                                    const std::atomic<bool>* stop, Take take, Poll poll) {
   plan.streamlines = true;
   plan.dtest = settings.dtest;
   plan.dsep = settings.dsep;
   planStreamlines(dataset, settings, plan.start, messages);
   seeds = plan.start.seeds;
   const bool placeEvenly = plan.start.placeEvenly;
-  store.eulerSets.resize(static_cast<std::size_t>(steps));
-  store.rungeKuttaSets.resize(static_cast<std::size_t>(steps));
-  store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
   std::vector<int> order(static_cast<std::size_t>(steps));
   for (int t = 0; t < steps; ++t)
     order[static_cast<std::size_t>(t)] = t;
   std::vector<PlacementEnd> ends(static_cast<std::size_t>(steps), PlacementEnd::Complete);
   int done = 0;
-  auto take = [&](StepResult& result) {
-    const auto t = static_cast<std::size_t>(result.step);
-    if (result.failed) {
+  auto finish = [&](StepResult& result) {
+    if (result.failed)
       messages.push_back(stepFailureMessage(result));
-    } else {
-      store.eulerSets[t] = std::move(result.euler);
-      store.rungeKuttaSets[t] = std::move(result.rungeKutta);
-      store.evenlySpacedSets[t] = std::move(result.evenlySpaced);
-      ends[t] = result.placementEnd;
-    }
+    else
+      ends[static_cast<std::size_t>(result.step)] = result.placementEnd;
+    take(result);
     reportProgress("Calculating streamlines", ++done, steps);
   };
   StepRunner runner;
@@ -61,7 +57,8 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
       StepResult result = computeTimeStepGuarded(dataset, locator, plan, t, stop != nullptr ? *stop : never);
       if (stop != nullptr && stop->load())
         return StreamlineStatus::Stopped;
-      take(result);
+      finish(result);
+      poll();
     }
   }
   while (runner.outstanding() > 0) {
@@ -72,7 +69,8 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
     }
     runner.waitForResult(kStopCheckInterval);
     for (StepResult& result : runner.takeFinished())
-      take(result);
+      finish(result);
+    poll();
   }
   runner.join();
   for (std::string& message : placementMessages(ends, settings.budgetBytes, settings.workBudget))
@@ -82,6 +80,176 @@ StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSetting
   const bool atBudget = std::find(ends.begin(), ends.end(), PlacementEnd::PointLimit) != ends.end() ||
                         std::find(ends.begin(), ends.end(), PlacementEnd::WorkLimit) != ends.end();
   return atBudget ? StreamlineStatus::BudgetReached : StreamlineStatus::Complete;
+}
+
+// The export's writer thread: takes the parts of the file in file order as the workers' results
+// bring them and hands each to a VtkLinesWriter.
+class PartQueue {
+public:
+  PartQueue(VtkLinesWriter& writer, int steps)
+      : writer_(writer), steps_(steps), parts_(3 * static_cast<std::size_t>(steps)), ready_(parts_.size(), 0) {}
+  ~PartQueue() { stop(); }
+
+  bool start(std::string& error) {
+    return startThread(
+        thread_, [this] { run(); }, error);
+  }
+  // The three parts of a step (empty for a step that has no lines).
+  void put(int t, ExportPart (&parts)[3]) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (int m = 0; m < 3; ++m) {
+        const std::size_t slot = static_cast<std::size_t>(m) * steps_ + static_cast<std::size_t>(t);
+        parts_[slot] = std::move(parts[m]);
+        ready_[slot] = 1;
+      }
+    }
+    changed_.notify_all();
+  }
+  // Waits until every part is written; false when a write failed (`error` holds its errno).
+  bool finish(int& error) {
+    if (thread_.joinable())
+      thread_.join();
+    error = error_;
+    return !failed_;
+  }
+  // Ends the thread without waiting for the parts still missing.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      abandoned_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+private:
+  void run() {
+    static constexpr int kMethods[3] = {kExportEuler, kExportRungeKutta, kExportEvenlySpaced};
+    for (std::size_t slot = 0; slot < parts_.size(); ++slot) {
+      ExportPart part;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ready_[slot] != 0 || abandoned_; });
+        if (ready_[slot] == 0)
+          return;
+        part = std::move(parts_[slot]);
+      }
+      const int method = kMethods[slot / static_cast<std::size_t>(steps_)];
+      const int timestep = static_cast<int>(slot % static_cast<std::size_t>(steps_)) + 1;
+      errno = 0;
+      if (!writer_.add(part, method, timestep)) {
+        error_ = errno != 0 ? errno : EIO;
+        failed_ = true;
+        return;
+      }
+    }
+  }
+
+  VtkLinesWriter& writer_;
+  const std::size_t steps_;
+  std::vector<ExportPart> parts_;
+  std::vector<char> ready_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool abandoned_ = false;
+  std::thread thread_;
+  bool failed_ = false; // written by the thread, read after it was joined
+  int error_ = 0;
+};
+
+} // namespace
+
+StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
+                                       std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads,
+                                       const std::atomic<bool>* stop) {
+  store.clear();
+  seeds.clear();
+  if (!dataset.grid.hasVertices())
+    return StreamlineStatus::NoDataset;
+  const int steps = std::min(settings.timeStepCount, dataset.storedSteps());
+  if (steps <= 0)
+    return StreamlineStatus::NoDataset;
+  store.eulerSets.resize(static_cast<std::size_t>(steps));
+  store.rungeKuttaSets.resize(static_cast<std::size_t>(steps));
+  store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
+  auto take = [&](StepResult& result) {
+    if (result.failed)
+      return;
+    const auto t = static_cast<std::size_t>(result.step);
+    store.eulerSets[t] = std::move(result.euler);
+    store.rungeKuttaSets[t] = std::move(result.rungeKutta);
+    store.evenlySpacedSets[t] = std::move(result.evenlySpaced);
+  };
+  return runStreamlineSteps(dataset, settings, StepPlan{}, steps, seeds, messages, threads, stop, take, [] {});
+}
+
+StreamlineExport exportStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, const std::string& title,
+                                      std::FILE* out, const std::string& besidePath, std::vector<std::string>& messages,
+                                      int threads, const std::atomic<bool>* stop, const std::function<void()>& poll) {
+  StreamlineExport result;
+  if (!dataset.grid.hasVertices())
+    return result;
+  const int steps = std::min(settings.timeStepCount, dataset.storedSteps());
+  if (steps <= 0)
+    return result;
+  VtkLinesWriter writer;
+  if (!writer.open(besidePath)) {
+    result.status = StreamlineStatus::Complete;
+    result.error = errno != 0 ? errno : EIO;
+    return result;
+  }
+  PartQueue queue(writer, steps);
+  std::string startError;
+  const bool writing = queue.start(startError);
+  if (!writing)
+    messages.push_back("No thread could be started for the writing (" + startError +
+                       "); the file is written once every step is done.");
+  std::vector<ExportPart> later; // without the writer's thread: the parts in file order
+  if (!writing)
+    later.resize(3 * static_cast<std::size_t>(steps));
+  auto take = [&](StepResult& result) {
+    if (result.failed) {
+      for (ExportPart& part : result.exportParts)
+        part = ExportPart{};
+    }
+    if (writing) {
+      queue.put(result.step, result.exportParts);
+      return;
+    }
+    for (int m = 0; m < 3; ++m)
+      later[static_cast<std::size_t>(m) * steps + static_cast<std::size_t>(result.step)] =
+          std::move(result.exportParts[m]);
+  };
+  StepPlan plan;
+  plan.exportText = true;
+  std::vector<Point3> seeds;
+  result.status = runStreamlineSteps(dataset, settings, plan, steps, seeds, messages, threads, stop, take, poll);
+  if (result.status == StreamlineStatus::Stopped) {
+    queue.stop();
+    return result;
+  }
+  int error = 0;
+  bool written = writing ? queue.finish(error) : true;
+  static constexpr int kMethods[3] = {kExportEuler, kExportRungeKutta, kExportEvenlySpaced};
+  for (std::size_t slot = 0; written && slot < later.size(); ++slot) {
+    errno = 0;
+    if (!writer.add(later[slot], kMethods[slot / static_cast<std::size_t>(steps)],
+                    static_cast<int>(slot % static_cast<std::size_t>(steps)) + 1)) {
+      error = errno != 0 ? errno : EIO;
+      written = false;
+    }
+  }
+  if (written) {
+    errno = 0;
+    written = writer.finish(title, out, &result.counts);
+    if (!written)
+      error = errno != 0 ? errno : EIO;
+  }
+  result.written = written;
+  result.error = written ? 0 : error;
+  return result;
 }
 
 StreamlineSettings streamlineSettingsOf(const Framework& fw) {

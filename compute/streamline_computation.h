@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/point3.h"
 #include "streamlines/compute_streamlines.h"
+#include "streamlines/vtk_export.h"
 
 class Framework;
 
@@ -19,6 +22,27 @@ class Framework;
 StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
                                        std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads = 1,
                                        const std::atomic<bool>* stop = nullptr);
+
+// How an export of the streamlines ended.
+struct StreamlineExport {
+  StreamlineStatus status = StreamlineStatus::NoDataset; // as computeStreamlinesFor's
+  bool written = false;                                  // the whole file went to the stream
+  int error = 0;                                         // errno of a write that failed
+  ExportCounts counts;                                   // what the file holds, once written
+};
+
+// The streamlines of every time step as one VTK file (writeStreamlinesVtk's content) on `out`,
+// computed as computeStreamlinesFor computes them, without keeping the lines: every worker formats
+// the text of the step it computed, and a thread of its own writes the parts in file order as they
+// come, into temporary files beside `besidePath` (the system's temporary folder when that cannot
+// be); the file's header, which needs the counts, and the rest follow once every step is done.
+// The steps of a dataset still being read are computed as they arrive. `poll` runs on the calling
+// thread between its waits (to pass on what a reader thread produced). Stopped: nothing more was
+// written to `out`.
+StreamlineExport exportStreamlinesFor(
+    Dataset& dataset, const StreamlineSettings& settings, const std::string& title, std::FILE* out,
+    const std::string& besidePath, std::vector<std::string>& messages, int threads = 1,
+    const std::atomic<bool>* stop = nullptr, const std::function<void()>& poll = [] {});
 
 // The settings computeStreamlines passes on, from the Framework's fields.
 StreamlineSettings streamlineSettingsOf(const Framework& fw);

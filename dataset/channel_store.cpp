@@ -349,15 +349,22 @@ void Dataset::storeReadStep(int t, std::unique_ptr<Channel>* channels, int count
   if (t < 0 || t >= kMaxTimeSteps || count <= 0 || count > kChannelSlots)
     return;
   prepareSeries(count);
+  std::lock_guard<std::mutex> lock(readMutex_);
   for (int c = 0; c < count; ++c) {
     delete series[c][t];
     series[c][t] = channels[c].release();
   }
   if (channelCount == 0)
     channelCount = count;
-  std::lock_guard<std::mutex> lock(readMutex_);
-  if (t == readCount_.load())
-    readCount_.store(t + 1, std::memory_order_release);
+  // Steps may be stored out of order (several threads reading): the count takes in every stored
+  // step that follows without a gap.
+  int read = readCount_.load();
+  if (t == read) {
+    ++read;
+    while (read < kMaxTimeSteps && series[0][read] != nullptr)
+      ++read;
+    readCount_.store(read, std::memory_order_release);
+  }
   readChanged_.notify_all();
 }
 

@@ -77,7 +77,8 @@ struct Dataset {
   void selectTimeStep(int t);
 
   // Stores the channels of a step read in one piece as entry t of series 0 .. count - 1 (the
-  // dataset owns them from here) and counts the step as read when it is the next one. The first
+  // dataset owns them from here) and counts the step as read when it is the next one, together
+  // with the steps after it stored before (steps read on several threads come out of order). The first
   // step stored sets channelCount. The series arrays must exist (prepareSeries) when a reader
   // thread stores steps while others read.
   void storeReadStep(int t, std::unique_ptr<Channel>* channels, int count);

@@ -4,7 +4,9 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -12,8 +14,11 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/bounded_format.h"
+#include "base/thread_start.h"
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/file_length.h"
@@ -206,23 +211,19 @@ bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files) {
   return files.found > 0;
 }
 
-StepReadResult readTimeSteps(Dataset& data, const DatasetFiles& files, int first, int last, StepReadListener& out,
-                             const std::atomic<bool>* cancel) {
+namespace {
+
+// Reads steps first .. last - 1 one after another on this thread, as readTimeSteps does.
+StepReadResult readInOrder(Dataset& data, const DatasetFiles& files, int first, int last, StepReadListener& out,
+                           const std::atomic<bool>* cancel) {
   StepBuffer buffer;
   StepReadResult result;
   for (int t = first;; ++t) {
     result.next = t;
     if (t == kLkjIndex)
       out.log("Lkj");
-    if (t >= last || t >= files.found) {
-      if (t >= files.found && files.moreThanLimit) {
-        char message[160];
-        std::snprintf(message, sizeof message, "Only the first %d time steps were loaded; the dataset has more.",
-                      kMaxTimeSteps);
-        out.log(message);
-      }
+    if (t >= last || t >= files.found)
       return result;
-    }
     if (raised(cancel)) {
       result.end = StepReadEnd::Cancelled;
       return result;
@@ -245,6 +246,157 @@ StepReadResult readTimeSteps(Dataset& data, const DatasetFiles& files, int first
       return result;
     }
   }
+}
+
+// Steps read on several threads at once, each thread taking every n-th step. What the steps
+// report reaches the listener as the reading in order would give it: step by step in order, up to
+// and including the first step that failed; the steps after that one are not told and not counted
+// as read (the dataset counts only steps whose predecessors are all read).
+class ParallelSteps {
+public:
+  ParallelSteps(Dataset& data, const DatasetFiles& files, int first, int last, StepReadListener& out,
+                const std::atomic<bool>* cancel)
+      : data_(data), files_(files), first_(first), last_(last), out_(out), cancel_(cancel),
+        reports_(static_cast<std::size_t>(last - first)), next_(first), stopAt_(last) {}
+
+  StepReadResult run(int threads) {
+    std::vector<std::thread> helpers;
+    for (int lane = 1; lane < threads; ++lane) {
+      std::thread helper;
+      std::string error;
+      // A lane that cannot start is left out; the lanes that run share its steps.
+      if (!startThread(
+              helper, [this, lane] { readLane(lane); }, error))
+        break;
+      helpers.push_back(std::move(helper));
+    }
+    {
+      // Every lane waits for the count of lanes that run, so the steps of one that could not
+      // start are shared out too.
+      std::lock_guard<std::mutex> lock(mutex_);
+      lanes_ = static_cast<int>(helpers.size()) + 1;
+    }
+    lanesKnown_.notify_all();
+    readLane(0);
+    for (std::thread& helper : helpers)
+      helper.join();
+    StepReadResult result;
+    result.next = stopAt_;
+    result.end = stopAt_ < last_ ? end_ : StepReadEnd::Complete;
+    // The reading in order says "Lkj" on reaching its index, also where it ends.
+    if (result.end == StepReadEnd::Complete && last_ == kLkjIndex)
+      out_.log("Lkj");
+    return result;
+  }
+
+private:
+  struct Report {
+    bool done = false;
+    std::string trace;
+    std::string errors;
+  };
+
+  // Lane `lane` of the lanes that run reads steps first + lane, first + lane + lanes, ...
+  void readLane(int lane) {
+    StepBuffer buffer;
+    const int lanes = waitForLaneCount();
+    for (int t = first_ + lane; t < last_; t += lanes) {
+      if (t > stopped())
+        return;
+      std::ostringstream trace;
+      std::ostringstream errors;
+      StepStatus status = StepStatus::Failed;
+      StepReadEnd end = StepReadEnd::Failed;
+      if (raised(cancel_)) {
+        status = StepStatus::Cancelled;
+      } else {
+        try {
+          status = readTimeStep(data_, files_, t, buffer, trace, errors, cancel_);
+        } catch (const std::bad_alloc&) {
+          buffer = StepBuffer{};
+          end = StepReadEnd::OutOfMemory;
+        } catch (...) {
+          end = StepReadEnd::Failed;
+        }
+      }
+      if (status == StepStatus::Cancelled)
+        end = StepReadEnd::Cancelled;
+      report(t, status == StepStatus::Read, end, trace.str(), end == StepReadEnd::OutOfMemory ? "" : errors.str());
+      if (status != StepStatus::Read)
+        return;
+    }
+  }
+
+  int waitForLaneCount() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    lanesKnown_.wait(lock, [this] { return lanes_ > 0; });
+    return lanes_;
+  }
+
+  int stopped() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopAt_;
+  }
+
+  // Records what step t gave and passes on, in order, every report that is complete.
+  void report(int t, bool read, StepReadEnd end, std::string trace, std::string errors) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!read && t < stopAt_) {
+      stopAt_ = t;
+      end_ = end;
+    }
+    Report& slot = reports_[static_cast<std::size_t>(t - first_)];
+    slot.done = true;
+    slot.trace = std::move(trace);
+    slot.errors = std::move(errors);
+    while (next_ < last_ && next_ <= stopAt_ && reports_[static_cast<std::size_t>(next_ - first_)].done) {
+      if (next_ == kLkjIndex)
+        out_.log("Lkj");
+      Report& ready = reports_[static_cast<std::size_t>(next_ - first_)];
+      // A step cancelled before it began has nothing to tell, as in the reading in order.
+      if (!(next_ == stopAt_ && end_ == StepReadEnd::Cancelled && ready.trace.empty() && ready.errors.empty()))
+        out_.stepRead(next_, ready.trace, ready.errors);
+      ready = Report{};
+      ++next_;
+    }
+  }
+
+  Dataset& data_;
+  const DatasetFiles& files_;
+  const int first_;
+  const int last_;
+  StepReadListener& out_;
+  const std::atomic<bool>* cancel_;
+  std::mutex mutex_;
+  std::condition_variable lanesKnown_;
+  std::vector<Report> reports_;
+  int next_;   // the next step whose report goes to the listener
+  int stopAt_; // the first step that was not read (last_ while none)
+  StepReadEnd end_ = StepReadEnd::Complete;
+  int lanes_ = 0;
+};
+
+} // namespace
+
+StepReadResult readTimeSteps(Dataset& data, const DatasetFiles& files, int first, int last, StepReadListener& out,
+                             const std::atomic<bool>* cancel, int threads) {
+  last = std::min(last, files.found);
+  StepReadResult result;
+  if (threads <= 1 || last - first < 2) {
+    result = readInOrder(data, files, first, last, out, cancel);
+  } else {
+    // The series arrays exist before several threads store into them.
+    data.prepareSeries(files.stride + 1);
+    ParallelSteps steps(data, files, first, last, out, cancel);
+    result = steps.run(threads);
+  }
+  if (result.end == StepReadEnd::Complete && result.next >= files.found && files.moreThanLimit) {
+    char message[160];
+    std::snprintf(message, sizeof message, "Only the first %d time steps were loaded; the dataset has more.",
+                  kMaxTimeSteps);
+    out.log(message);
+  }
+  return result;
 }
 
 void logLoadEnd(const DatasetFiles& files, int stored, LogSink& log) {

@@ -64,13 +64,16 @@ struct StepReadResult {
   int next = 0; // the first step not read
 };
 
-// Reads time steps first .. last - 1 (last <= files.found) in order into the series of `data`
-// (storeReadStep), each complete before the next, and logs what the dataset's reading logs on
+// Reads time steps first .. last - 1 (last <= files.found) into the series of `data`
+// (storeReadStep), each complete before it counts, and logs what the dataset's reading logs on
 // the way ("Lkj" on reaching index 47, the limit of kMaxTimeSteps at the end of the files). A
 // large file is read in chunks; `cancel` (may be null) is checked before each step and between
-// the chunks.
+// the chunks. With `threads` above 1 that many threads read at once, each every threads-th step;
+// the listener is then told step by step in order, from one thread at a time, as the reading in
+// order tells it, and the result is the same (steps read past the first that failed are not
+// counted).
 StepReadResult readTimeSteps(Dataset& data, const DatasetFiles& files, int first, int last, StepReadListener& out,
-                             const std::atomic<bool>* cancel);
+                             const std::atomic<bool>* cancel, int threads = 1);
 
 // The log lines that close a load whose reading stored `stored` steps: the count the header
 // announced when it said nothing usable, then "Creating channels...", "Loaded" and "Creating

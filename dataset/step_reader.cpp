@@ -34,10 +34,11 @@ StepReader::~StepReader() {
   join();
 }
 
-void StepReader::start(const DatasetFiles& files, int first) {
+void StepReader::start(const DatasetFiles& files, int first, int threads) {
   join();
   files_ = files;
   first_ = first;
+  threads_ = threads < 1 ? 1 : threads;
   cancel_.store(false);
   const char* slow = std::getenv("TARNIX_SLOW_READ_MS");
   const long milliseconds = slow != nullptr ? std::strtol(slow, nullptr, 10) : 0;
@@ -102,7 +103,7 @@ void StepReader::run() {
   Collector out(*this);
   StepReadResult result;
   try {
-    result = readTimeSteps(data_, files_, first_, files_.found, out, &cancel_);
+    result = readTimeSteps(data_, files_, first_, files_.found, out, &cancel_, threads_);
   } catch (const std::bad_alloc&) {
     result.end = StepReadEnd::OutOfMemory;
   } catch (...) {

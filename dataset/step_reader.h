@@ -32,7 +32,8 @@ public:
 
   // Starts reading steps first .. files.found - 1 of the dataset that `files` describes. When no
   // thread can be started, the reading ends at once as failed, with a line for the log saying why.
-  void start(const DatasetFiles& files, int first);
+  // `threads` threads read at once (readTimeSteps), at least one.
+  void start(const DatasetFiles& files, int first, int threads = 1);
   // Raises the flag: the thread stops before its next step or chunk of a file. Returns at once.
   void cancel();
   // Waits for the thread.
@@ -61,6 +62,7 @@ private:
   Dataset& data_;
   DatasetFiles files_;
   int first_ = 0;
+  int threads_ = 1;
   std::thread thread_;
   std::atomic<bool> cancel_{false};
   std::chrono::milliseconds slowness_{0}; // the wait after each step

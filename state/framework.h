@@ -165,10 +165,11 @@ public:
 
   // Loads the dataset directory `path` (relative, ending in '/'); see state/framework_load.cpp.
   // False only when the memory ran out: the dataset is then empty and the reason is on standard
-  // error. With inBackground only the first time step is read before it returns, and a thread
-  // reads the others (compute/step_reading.h). `cancel` (may be null) stops the reading of the
+  // error. With inBackground only the first time step is read before it returns, and
+  // `readerThreads` threads read the others (compute/step_reading.h). `cancel` (may be null) stops the reading of the
   // steps between two steps or chunks of a file; the steps read before stay.
-  bool loadDataset(const char* path, bool inBackground = false, const std::atomic<bool>* cancel = nullptr);
+  bool loadDataset(const char* path, bool inBackground = false, const std::atomic<bool>* cancel = nullptr,
+                   int readerThreads = 1);
 
   // Back to the state right after construction: dataset, streamlines and every setting.
   void restoreDefaults();

@@ -56,7 +56,7 @@ void deriveSpacing(Framework& fw, const Dataset& data) {
 
 } // namespace
 
-bool Framework::loadDataset(const char* path, bool inBackground, const std::atomic<bool>* cancel) {
+bool Framework::loadDataset(const char* path, bool inBackground, const std::atomic<bool>* cancel, int readerThreads) {
   colorPoints.clear();
   alphaPoints.clear();
   seedPoints.clear();
@@ -96,7 +96,7 @@ bool Framework::loadDataset(const char* path, bool inBackground, const std::atom
   if (inBackground && result.end == StepReadEnd::Complete && result.next < files.found) {
     // The rest is read while the first step is shown; passOnReading closes the load.
     data.reader = std::make_unique<StepReader>(data);
-    data.reader->start(files, result.next);
+    data.reader->start(files, result.next, readerThreads);
     return true;
   }
   // The display shows stepCount time steps and expects a stored record for each of them.

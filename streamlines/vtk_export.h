@@ -5,6 +5,7 @@
 #include <vector>
 
 struct Streamline;
+struct StreamlineSet;
 struct StreamlineStore;
 
 // Method numbers of the export, as the control panel numbers the methods.
@@ -27,6 +28,49 @@ std::vector<ExportedLine> exportedLines(const StreamlineStore& store);
 struct ExportCounts {
   long lines = 0;  // polyline cells written
   long points = 0; // points written
+};
+
+// One set's share of an export, formatted apart from the file so that the sets of many time steps
+// can be formatted on many threads while one thread writes them in file order.
+struct ExportPart {
+  std::string points;           // "x y z\n" per point of every exported line, shortest round-trip spelling
+  std::vector<int> lineSizes;   // points of each exported line (two or more), in the set's order
+  std::vector<int> lineIndices; // each exported line's index in the set's lines
+};
+
+// The part of `set` (null: a step without lines): its lines of two or more points. Floats are
+// spelled as the shortest text that reads back as the same float (std::to_chars).
+ExportPart formatExportPart(const StreamlineSet* set);
+
+// Writes a streamline export from parts handed over in file order. The points and the polyline
+// cells go to two temporary files as the parts come (the counts in the file's header are known
+// only at the end); finish() writes the header, copies the two and adds the cell arrays.
+class VtkLinesWriter {
+public:
+  VtkLinesWriter() = default;
+  ~VtkLinesWriter();
+  VtkLinesWriter(const VtkLinesWriter&) = delete;
+  VtkLinesWriter& operator=(const VtkLinesWriter&) = delete;
+
+  // Creates the temporary files, in the folder of `besidePath` when it can (the export's own
+  // disk), else (and for an empty path) in the system's temporary folder. False when neither works (errno says why).
+  bool open(const std::string& besidePath);
+  // The next part of the file, with its method (kExportEuler, ...) and 1-based time step. False
+  // when a write failed.
+  bool add(const ExportPart& part, int method, int timestep);
+  // Writes the whole file to `out`: header, points, cells and cell arrays. False when a write
+  // failed.
+  bool finish(const std::string& title, std::FILE* out, ExportCounts* counts = nullptr);
+
+private:
+  std::FILE* points_ = nullptr;
+  std::FILE* cells_ = nullptr;
+  long pointCount_ = 0;
+  std::vector<int> methods_;
+  std::vector<int> timesteps_;
+  std::vector<int> indices_;
+  std::string buffer_;
+  bool failed_ = false;
 };
 
 // Writes the store as one legacy VTK file (ASCII, DATASET POLYDATA) to an open stream: every

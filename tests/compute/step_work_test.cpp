@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <atomic>
 #include <thread>
 #include <cmath>
@@ -470,3 +472,101 @@ TEST_F(StepReading, ACancelStopsTheReadingBeforeTheNextStep) {
 }
 
 } // namespace
+
+namespace {
+
+std::string readStream(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    text.append(block, got);
+  return text;
+}
+
+} // namespace
+
+// The export computed on workers that format their own steps, written by a thread of its own in
+// file order while two reader threads still read the steps, is the file that the store computed
+// on one thread and written in one piece gives, to the byte; a file cut short keeps the steps
+// before it; a raised stop writes nothing; a write that fails says so with the system's reason.
+TEST_F(StepReading, AnExportOnWorkersWhileReadingEqualsTheStoreWrittenInOneThread) {
+  constexpr int kSteps = 9;
+  const std::string base = writeGyre(kSteps);
+  StreamlineSettings settings;
+  settings.timeStepCount = kSteps;
+  settings.dsep = 1.0f;
+  settings.dtest = 0.5f;
+  settings.seedGridSize = 4;
+
+  auto reference = [&](int steps) {
+    DatasetFiles files;
+    auto dataset = open(steps, files);
+    StreamlineStore store;
+    std::vector<Point3> seeds;
+    std::vector<std::string> messages;
+    computeStreamlinesFor(*dataset, settings, store, seeds, messages, 1);
+    std::FILE* file = std::tmpfile();
+    EXPECT_TRUE(writeStreamlinesVtk(store, "lines", file));
+    std::string text = readStream(file);
+    std::fclose(file);
+    return text;
+  };
+  const std::string whole = reference(kSteps);
+  ASSERT_NE(whole.find("LINES"), std::string::npos);
+
+  struct Case {
+    const char* name;
+    int cutAt;     // the step file cut short, -1: none
+    bool stop;     // the stop flag is up
+    bool fullDisk; // the export goes to /dev/full
+  };
+  const Case cases[] = {
+      {"every step", -1, false, false},
+      {"a file cut short", 5, false, false},
+      {"stopped", -1, true, false},
+      {"a full disk", -1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string spoilt = timeStepFileName(base, 5);
+    if (c.cutAt >= 0)
+      std::filesystem::resize_file(spoilt, 8);
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(threads);
+      DatasetFiles files;
+      auto dataset = open(1, files);
+      dataset->reader = std::make_unique<StepReader>(*dataset);
+      dataset->reader->start(files, 1, 2);
+      std::FILE* out = c.fullDisk ? std::fopen("/dev/full", "w") : std::tmpfile();
+      ASSERT_NE(out, nullptr);
+      const std::atomic<bool> stop{c.stop};
+      std::vector<std::string> messages;
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      const StreamlineExport result =
+          exportStreamlinesFor(*dataset, settings, "lines", out, dir.file("lines.vtk"), messages, threads, &stop);
+      dataset->reader->join();
+      testing::internal::GetCapturedStdout();
+      testing::internal::GetCapturedStderr();
+      if (c.stop) {
+        EXPECT_EQ(result.status, StreamlineStatus::Stopped);
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(readStream(out), "");
+      } else if (c.fullDisk) {
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.error, ENOSPC);
+      } else {
+        EXPECT_TRUE(result.written);
+        EXPECT_EQ(readStream(out), c.cutAt >= 0 ? reference(c.cutAt) : whole);
+      }
+      std::fclose(out);
+    }
+    if (c.cutAt >= 0)
+      writeGyre(kSteps);
+  }
+  // The scratch files beside the export are gone.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind(".", 0), std::string::npos) << entry.path();
+}

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -541,6 +542,90 @@ TEST_F(LoaderTest, AFileCutShortWhileTheStepsAreReadEndsTheReadingWithOneLine) {
                                    "shown.\r\n");
   d.selectTimeStep(2);
   expectStored(3);
+}
+
+// Steps read on several threads at once come out as the reading in order gives them: the same
+// steps counted as read with the same values, the listener told the same traces and errors in
+// step order and the same log lines, the same end, also where a file is cut short (the steps
+// read beyond it by other threads do not count) and where "Lkj" falls on the failing index.
+TEST_F(LoaderTest, ReadingOnSeveralThreadsTellsAndStoresAsReadingInOrder) {
+  struct Case {
+    const char* name;
+    int cutAt;      // index of the file cut short, -1: none
+    bool cancelled; // the flag is up before the reading starts
+  };
+  const Case cases[] = {
+      {"complete", -1, false},
+      {"a file cut short", 30, false},
+      {"the file at Lkj's index cut short", 47, false},
+      {"the second file cut short", 1, false},
+      {"cancelled", -1, true},
+  };
+  struct Told {
+    std::vector<std::string> lines; // "step T: TRACE | ERRORS" and "log: LINE", in the order told
+  };
+  struct Recorder : StepReadListener {
+    explicit Recorder(Told& told) : told(told) {}
+    void log(const std::string& line) override { told.lines.push_back("log: " + line); }
+    void stepRead(int t, const std::string& trace, const std::string& errors) override {
+      told.lines.push_back("step " + std::to_string(t) + ": " + trace + " | " + errors);
+    }
+    Told& told;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("many") + std::to_string(c.cutAt) + (c.cancelled ? "c" : "");
+    const std::string base = writeSteps(name, 60);
+    if (c.cutAt >= 0)
+      std::filesystem::resize_file(timeStepFileName(base, static_cast<unsigned>(c.cutAt)), 8);
+    ScopedWorkingDirectory inside(root.path());
+    struct Run {
+      StepReadResult result;
+      Told told;
+      int read = 0;
+    };
+    auto readWith = [&](int threads) {
+      Run run;
+      Dataset d;
+      DatasetFiles files;
+      CaptureStdout();
+      CaptureStderr();
+      EXPECT_TRUE(openDatasetFiles(d, ("dat/" + name + "/").c_str(), files));
+      Told first;
+      Recorder firstOut(first);
+      readTimeSteps(d, files, 0, 1, firstOut, nullptr);
+      const std::atomic<bool> cancel{c.cancelled};
+      Recorder out(run.told);
+      run.result = readTimeSteps(d, files, 1, files.found, out, &cancel, threads);
+      GetCapturedStdout();
+      GetCapturedStderr();
+      run.read = d.readSteps();
+      for (int t = 0; t < run.read; ++t) {
+        for (int ch = 0; ch < 5; ++ch) {
+          const Channel* channel = d.series[ch][t];
+          if (channel == nullptr) {
+            ADD_FAILURE() << "step " << t << " counted but not stored";
+            return run;
+          }
+          for (int v = 0; v < 6; ++v)
+            EXPECT_EQ(channel->values[v], recordValue(t, v % 3, v / 3, ch)) << "step " << t;
+        }
+      }
+      return run;
+    };
+    const Run inOrder = readWith(1);
+    for (int threads : {2, 3}) {
+      SCOPED_TRACE(threads);
+      const Run parallel = readWith(threads);
+      EXPECT_EQ(parallel.result.end, inOrder.result.end);
+      EXPECT_EQ(parallel.result.next, inOrder.result.next);
+      EXPECT_EQ(parallel.read, inOrder.read);
+      EXPECT_EQ(parallel.told.lines, inOrder.told.lines);
+    }
+    // What the reading in order gives, for the record.
+    const int expected = c.cancelled ? 1 : c.cutAt >= 0 ? c.cutAt : 60;
+    EXPECT_EQ(inOrder.read, expected);
+  }
 }
 
 TEST(DatasetPath, FormsDatNameSlashOrRefuses) {
