@@ -215,17 +215,32 @@ void placeOnce(benchmark::State& state, const std::string& name, float dsep) {
   data.selectTimeStep(0);
   const DomainBox box = domainBox(data.grid);
   const float dtest = dsep * 5 / 6;
-  long drawn = 0, traced = 0, lone = 0, traces = 0;
+  long drawn = 0, traced = 0, lone = 0, traces = 0, lines = 0;
   long long visits = 0;
-  double covered = 0;
+  double covered = 0, length = 0;
+  unsigned checksum = 0;
   for (auto _ : state) {
     auto set = std::make_unique<StreamlineSet>(&data);
     const PlacementResult result =
         placeEvenlySpaced(*set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep);
     state.PauseTiming();
     drawn = 0;
-    for (const Streamline* line : set->lines)
+    length = 0;
+    checksum = 2166136261u;
+    for (const Streamline* line : set->lines) {
       drawn += static_cast<long>(line->points.size());
+      for (std::size_t k = 0; k < line->points.size(); ++k) {
+        const Point3& p = line->points[k];
+        if (k > 0)
+          length += std::hypot(p.x - line->points[k - 1].x, p.y - line->points[k - 1].y);
+        for (float value : {p.x, p.y, k > 0 ? line->widths[k - 1] : 0.0f}) {
+          unsigned bits;
+          std::memcpy(&bits, &value, sizeof bits);
+          checksum = (checksum ^ bits) * 16777619u;
+        }
+      }
+    }
+    lines = static_cast<long>(set->lines.size());
     traced = result.points;
     lone = result.loneTraces;
     visits = result.visits;
@@ -246,6 +261,9 @@ void placeOnce(benchmark::State& state, const std::string& name, float dsep) {
   state.counters["traces"] = static_cast<double>(traces);
   state.counters["coverage"] = covered;
   state.counters["visits_per_drawn_point"] = static_cast<double>(visits) / std::max(drawn, 1L);
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["mean_length"] = length / static_cast<double>(std::max(lines, 1L));
+  state.counters["checksum"] = static_cast<double>(checksum);
 }
 
 // One evenly spaced placement at step 0 with dsep 0.6 and a small dtest, under the work limit a
