@@ -77,7 +77,21 @@ def place_with_vtk(image, centre, dsep, repeats):
     return best, count, length / max(count, 1)
 
 
+def place_in_child(path, dsep, repeats):
+    """place_with_vtk in a fresh interpreter: a second placement in one process crashes VTK 9.1."""
+    out = subprocess.run(
+        [sys.executable, __file__, "--one", path, str(dsep), str(repeats)], check=True, capture_output=True, text=True
+    )
+    seconds, count, mean = out.stdout.split()
+    return float(seconds), int(count), float(mean)
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--one":
+        image, centre = read_field(sys.argv[2])
+        seconds, count, mean = place_with_vtk(image, centre, float(sys.argv[3]), 1)
+        print(seconds, count, mean)
+        return
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("bench", help="path of streamlines_bench")
     parser.add_argument("--repeats", type=int, default=3, help="VTK runs per spacing (the best counts)")
@@ -98,22 +112,22 @@ def main():
         for b in results:
             _, data, dsep, steps = b["name"].split("/")
             ours[(data, dsep, int(steps))] = b
-        images = {data: read_field(f"{fields}/{data}.txt") for data in {k[0] for k in ours}}
-    print("| field | dsep | lineSteps | ours ms | VTK ms | VTK / ours | lines ours | lines VTK | mean length ours | mean length VTK |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
-    vtk_runs = {}
-    for (data, dsep, steps), b in ours.items():
-        key = (data, dsep)
-        if key not in vtk_runs:
-            image, centre = images[data]
-            vtk_runs[key] = place_with_vtk(image, centre, float(dsep), args.repeats)
-        seconds, count, mean = vtk_runs[key]
-        ms = b["cpu_time"]  # the benchmarks report milliseconds
-        print(
-            f"| {data} | {dsep} | {steps} | {ms:.2f} | {seconds * 1e3:.1f} | {seconds * 1e3 / ms:.1f} | "
-            f"{int(b['lines'])} | {count} | {b['mean_length']:.2f} | {mean:.2f} |"
-        )
-        sys.stdout.flush()
+        print("| field | dsep | lineSteps | ours ms | VTK ms | VTK / ours | lines ours | lines VTK | mean length ours "
+              "| mean length VTK |")
+        print("|---|---|---|---|---|---|---|---|---|---|", flush=True)
+        vtk_runs = {}
+        for (data, dsep, steps), b in ours.items():
+            key = (data, dsep)
+            if key not in vtk_runs:
+                runs = [place_in_child(f"{fields}/{data}.txt", float(dsep), 1) for _ in range(args.repeats)]
+                vtk_runs[key] = min(runs)
+            seconds, count, mean = vtk_runs[key]
+            ms = b["cpu_time"]  # the benchmarks report milliseconds
+            print(
+                f"| {data} | {dsep} | {steps} | {ms:.2f} | {seconds * 1e3:.1f} | {seconds * 1e3 / ms:.1f} | "
+                f"{int(b['lines'])} | {count} | {b['mean_length']:.2f} | {mean:.2f} |",
+                flush=True,
+            )
 
 
 if __name__ == "__main__":
