@@ -80,8 +80,10 @@ def place_with_vtk(image, centre, dsep, repeats):
 def place_in_child(path, dsep, repeats):
     """place_with_vtk in a fresh interpreter: a second placement in one process crashes VTK 9.1."""
     out = subprocess.run(
-        [sys.executable, __file__, "--one", path, str(dsep), str(repeats)], check=True, capture_output=True, text=True
+        [sys.executable, __file__, "--one", path, str(dsep), str(repeats)], capture_output=True, text=True
     )
+    if out.returncode != 0:
+        return None  # VTK 9.1 crashes on some spacings (SIGSEGV at dsep 0.2 on the doublegyre)
     seconds, count, mean = out.stdout.split()
     return float(seconds), int(count), float(mean)
 
@@ -120,7 +122,12 @@ def main():
             key = (data, dsep)
             if key not in vtk_runs:
                 runs = [place_in_child(f"{fields}/{data}.txt", float(dsep), 1) for _ in range(args.repeats)]
-                vtk_runs[key] = min(runs)
+                done = [r for r in runs if r is not None]
+                vtk_runs[key] = min(done) if done else None
+            if vtk_runs[key] is None:
+                print(f"| {data} | {dsep} | {steps} | {b['cpu_time']:.2f} | VTK crashed | | {int(b['lines'])} | | "
+                      f"{b['mean_length']:.2f} | |", flush=True)
+                continue
             seconds, count, mean = vtk_runs[key]
             ms = b["cpu_time"]  # the benchmarks report milliseconds
             print(
