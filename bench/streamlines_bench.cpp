@@ -22,6 +22,11 @@
 // Crowded/<data>/<dtest> place evenly spaced lines once with dsep 0.6 and dtest from 0.5 down to
 // 1e-5 on doublegyre and on a 40 x 20 vortex, under the work limit a one-step dataset gets
 // (kStreamlineWorkBudget): visits, s_per_visit, at_work_limit (1 when the limit ended it).
+// VersusVtk/<data>/<dsep>/<lineSteps> place evenly spaced lines once (step 0) as a worker does
+// (nearest vertices through the grid's VertexLocator, the worker's PlacementScratch kept between
+// placements), dtest = 5/6 dsep: lines and mean_length (world units) of the drawn lines. The
+// same placements by VTK's vtkEvenlySpacedStreamlines2D: bench/versus_vtk.py, which runs this
+// program with --write-fields DIR (the two fields as text for the VTK side) and these benchmarks.
 
 #include <benchmark/benchmark.h>
 
@@ -34,9 +39,12 @@
 #include <memory>
 #include <string>
 
+#include <fstream>
+
 #include "compute/streamline_computation.h"
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
+#include "dataset/vertex_locator.h"
 #include "state/framework.h"
 #include "streamlines/domain.h"
 #include "streamlines/evenly_spaced.h"
@@ -49,6 +57,7 @@
 namespace {
 
 std::string dataDirectory;
+std::string fieldDirectory;
 std::map<std::string, std::unique_ptr<Dataset>> datasets;
 
 // Stand-ins: a drifting Lamb-Oseen vortex on 10 x 10, the double gyre on 20 x 10, and flow over
@@ -215,17 +224,32 @@ void placeOnce(benchmark::State& state, const std::string& name, float dsep) {
   data.selectTimeStep(0);
   const DomainBox box = domainBox(data.grid);
   const float dtest = dsep * 5 / 6;
-  long drawn = 0, traced = 0, lone = 0, traces = 0;
+  long drawn = 0, traced = 0, lone = 0, traces = 0, lines = 0;
   long long visits = 0;
-  double covered = 0;
+  double covered = 0, length = 0;
+  unsigned checksum = 0;
   for (auto _ : state) {
     auto set = std::make_unique<StreamlineSet>(&data);
     const PlacementResult result =
         placeEvenlySpaced(*set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep);
     state.PauseTiming();
     drawn = 0;
-    for (const Streamline* line : set->lines)
+    length = 0;
+    checksum = 2166136261u;
+    for (const Streamline* line : set->lines) {
       drawn += static_cast<long>(line->points.size());
+      for (std::size_t k = 0; k < line->points.size(); ++k) {
+        const Point3& p = line->points[k];
+        if (k > 0)
+          length += std::hypot(p.x - line->points[k - 1].x, p.y - line->points[k - 1].y);
+        for (float value : {p.x, p.y, k > 0 ? line->widths[k - 1] : 0.0f}) {
+          unsigned bits;
+          std::memcpy(&bits, &value, sizeof bits);
+          checksum = (checksum ^ bits) * 16777619u;
+        }
+      }
+    }
+    lines = static_cast<long>(set->lines.size());
     traced = result.points;
     lone = result.loneTraces;
     visits = result.visits;
@@ -246,6 +270,9 @@ void placeOnce(benchmark::State& state, const std::string& name, float dsep) {
   state.counters["traces"] = static_cast<double>(traces);
   state.counters["coverage"] = covered;
   state.counters["visits_per_drawn_point"] = static_cast<double>(visits) / std::max(drawn, 1L);
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["mean_length"] = length / static_cast<double>(std::max(lines, 1L));
+  state.counters["checksum"] = static_cast<double>(checksum);
 }
 
 // One evenly spaced placement at step 0 with dsep 0.6 and a small dtest, under the work limit a
@@ -275,7 +302,69 @@ void placeCrowded(benchmark::State& state, const std::string& name, float dtest)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One placement as a worker makes it; see the header.
+void placeAsWorker(benchmark::State& state, const std::string& name, float dsep, int lineSteps) {
+  Dataset& data = dataset(name);
+  const DomainBox box = domainBox(data.grid);
+  const VertexLocator locator(data.grid);
+  PlacementScratch scratch;
+  PlacementOptions options;
+  options.lineSteps = lineSteps;
+  options.scratch = &scratch;
+  const float dtest = dsep * 5 / 6;
+  long lines = 0;
+  double length = 0;
+  for (auto _ : state) {
+    auto set = std::make_unique<StreamlineSet>(StepFlow(data, 0, &locator));
+    placeEvenlySpaced(*set, Point3{box.centerX(), box.centerY(), 0}, dtest, dsep, kStreamlineStep, options);
+    state.PauseTiming();
+    lines = static_cast<long>(set->lines.size());
+    length = 0;
+    for (const Streamline* line : set->lines) {
+      for (std::size_t k = 1; k < line->points.size(); ++k)
+        length += std::hypot(line->points[k].x - line->points[k - 1].x, line->points[k].y - line->points[k - 1].y);
+    }
+    set.reset();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["mean_length"] = length / static_cast<double>(std::max(lines, 1L));
+}
+
+// Writes step 0 of `name` as text: "nx ny", then one line "x y u v" per vertex, x fastest.
+bool writeField(const std::string& name, const std::string& path) {
+  Dataset& data = dataset(name);
+  const Grid& grid = data.grid;
+  const StepFlow flow(data, 0, nullptr);
+  if (flow.velocity[0] == nullptr || flow.velocity[1] == nullptr)
+    return false;
+  std::ofstream out(path);
+  out.precision(9);
+  out << grid.dimX() << " " << grid.dimY() << "\n";
+  for (int j = 0; j < grid.dimY(); ++j) {
+    for (int i = 0; i < grid.dimX(); ++i) {
+      const int k = grid.vertexIndex(i, j);
+      const float* v = grid.vertex(k);
+      out << v[0] << " " << v[1] << " " << flow.velocity[0]->values[k] << " " << flow.velocity[1]->values[k] << "\n";
+    }
+  }
+  return static_cast<bool>(out);
+}
+
+const char* const kVersusVtkData[] = {"doublegyre", "field256"};
+
 void registerAll() {
+  for (const char* data : kVersusVtkData) {
+    for (int lineSteps : {kDefaultLineSteps, kMaxLineSteps}) {
+      for (float dsep : {0.6f, 0.45f, 0.3f, 0.2f, 0.15f, 0.1f, 0.075f}) {
+        char title[80];
+        std::snprintf(title, sizeof title, "VersusVtk/%s/%g/%d", data, dsep, lineSteps);
+        benchmark::RegisterBenchmark(title, [=](benchmark::State& state) {
+          placeAsWorker(state, data, dsep, lineSteps);
+        })->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
   for (const char* data : {"doublegyre", "small40x20"}) {
     for (float dtest : {0.5f, 0.06f, 0.006f, 1e-5f}) {
       char title[64];
@@ -334,11 +423,19 @@ int main(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--data") == 0 && k + 1 < argc) {
       dataDirectory = argv[++k];
+    } else if (std::strcmp(argv[k], "--write-fields") == 0 && k + 1 < argc) {
+      fieldDirectory = argv[++k];
     } else {
       argv[kept++] = argv[k];
     }
   }
   argc = kept;
+  for (const char* name : kVersusVtkData) {
+    if (!fieldDirectory.empty() && !writeField(name, fieldDirectory + "/" + name + ".txt")) {
+      std::cerr << "cannot write " << fieldDirectory << "/" << name << ".txt\n";
+      return 1;
+    }
+  }
   registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -129,6 +129,9 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
     options.lineSteps = start.lineSteps;
     options.maxPoints = start.maxSpacedPoints;
     options.maxVisits = start.maxSpacedVisits;
+    // Each thread keeps its own bins and line buffers from one time step to the next.
+    thread_local PlacementScratch scratch;
+    options.scratch = &scratch;
     const PlacementResult placed =
         placeEvenlySpaced(*sets.evenlySpaced, start.centre, dtest, dsep, start.step, options);
     sets.end = placed.end;

@@ -36,9 +36,11 @@ float taperingWidth(float minDistance, float dtest, float dsep) {
   return 4.0f * w;
 }
 
-bool approachesItself(const Streamline& line, int direction, float dtest, float h, float x, float y, float z) {
+namespace {
+
+// approachesItself over the n points from `points` on.
+bool approachesItself(const Point3* points, int n, int direction, float dtest, float h, float x, float y, float z) {
   const float skipped = std::trunc(dtest / h);
-  const int n = static_cast<int>(line.points.size());
   // n <= k + 1: nothing older than the skipped points (also guards k against int overflow).
   if (!(skipped < static_cast<float>(n - 1)))
     return false;
@@ -50,13 +52,19 @@ bool approachesItself(const Streamline& line, int direction, float dtest, float 
   // a margin for rounding). Long lines stay linear in their length this way, with the answer of a
   // visit of every point.
   for (int i = first; i <= last;) {
-    const float d = pointDistance(x, y, z, line.points[i]);
+    const float d = pointDistance(x, y, z, points[i]);
     if (d < dtest)
       return true;
     const float skip = (d - dtest) / h - 1.0f;
     i += skip < 1.0f ? 1 : (skip < static_cast<float>(last - i + 1) ? static_cast<int>(skip) : last - i + 1);
   }
   return false;
+}
+
+} // namespace
+
+bool approachesItself(const Streamline& line, int direction, float dtest, float h, float x, float y, float z) {
+  return approachesItself(line.points.data(), static_cast<int>(line.points.size()), direction, dtest, h, x, y, z);
 }
 
 bool isValidSeed(const StreamlineSet& set, const DomainBox& box, float x, float y, float z, float d) {
@@ -96,10 +104,49 @@ Point3 nextPoint(StepFlow& flow, const Head& head, float h, float& stepX, float&
   return Point3{p.x + stepX, p.y + stepY, 0.0f};
 }
 
+// A line while it grows: its points, their cells and widths in the buffers of a PlacementScratch,
+// the seed in the middle, so a step at either end costs the same. Entries first..last are the
+// line (widths[seed] is unused: the seed has no width).
+struct GrowingLine {
+  PlacementScratch& buffers;
+  int first;
+  int last;
+
+  GrowingLine(PlacementScratch& scratch, int steps, const Point3& seed, int seedCell) : buffers(scratch) {
+    const std::size_t size = 2 * static_cast<std::size_t>(steps) + 1;
+    if (buffers.points.size() < size) {
+      buffers.points.resize(size);
+      buffers.cells.resize(size);
+      buffers.widths.resize(size);
+    }
+    first = last = steps;
+    buffers.points[static_cast<std::size_t>(steps)] = seed;
+    buffers.cells[static_cast<std::size_t>(steps)] = seedCell;
+  }
+  int size() const { return last - first + 1; }
+  const Point3* points() const { return buffers.points.data() + first; }
+  void add(int direction, const Point3& p, int cell, float width) {
+    const std::size_t at = static_cast<std::size_t>(direction > 0 ? ++last : --first);
+    buffers.points[at] = p;
+    buffers.cells[at] = cell;
+    buffers.widths[at] = width;
+  }
+  // The finished line, in order from the backward end; the seed has no width.
+  void storeInto(Streamline& line, int seedAt) const {
+    const auto from = static_cast<std::ptrdiff_t>(first);
+    const auto to = static_cast<std::ptrdiff_t>(last) + 1;
+    line.points.assign(buffers.points.begin() + from, buffers.points.begin() + to);
+    line.cellIndices.assign(buffers.cells.begin() + from, buffers.cells.begin() + to);
+    line.widths.reserve(static_cast<std::size_t>(last - first));
+    line.widths.assign(buffers.widths.begin() + from, buffers.widths.begin() + seedAt);
+    line.widths.insert(line.widths.end(), buffers.widths.begin() + seedAt + 1, buffers.widths.begin() + to);
+  }
+};
+
 // Extends the line by one step of `head`, or ends the head: outside the box, closer than dtest
 // to another line (through the proximity grid), closer than dtest to an older part of itself,
 // no direction, or no data at the new point (a line stops where the data end).
-void advance(StreamlineSet& set, const DomainBox& box, const PointBins* placed, Streamline& line, Head& head,
+void advance(StreamlineSet& set, const DomainBox& box, const PointBins* placed, GrowingLine& line, Head& head,
              const Point3& next, float stepX, float stepY, float h, float dtest, float dsep) {
   if (!box.containsClosed(next.x, next.y)) {
     head.active = false;
@@ -108,12 +155,13 @@ void advance(StreamlineSet& set, const DomainBox& box, const PointBins* placed, 
   const int cell = cellIndexOf(next.x, next.y, box);
   bool nearOtherLine = false;
   if (placed != nullptr) {
-    nearOtherLine = placed->anyCloserThan(next.x, next.y, next.z, dtest, set.minDistance);
+    // Every point within dsep is looked at: the width needs the exact free space up to dsep.
+    nearOtherLine = placed->anyCloserThan(next.x, next.y, next.z, dtest, dsep, set.minDistance);
   } else {
     const CellReach reach = cellReach(dtest, box);
     nearOtherLine = isNearExistingLine(set, cell, next.x, next.y, next.z, dtest, true, reach.x, reach.y);
   }
-  if (nearOtherLine || approachesItself(line, head.direction, dtest, h, next.x, next.y, next.z) ||
+  if (nearOtherLine || approachesItself(line.points(), line.size(), head.direction, dtest, h, next.x, next.y, next.z) ||
       (stepX == 0.0f && stepY == 0.0f)) {
     head.active = false;
     return;
@@ -127,25 +175,13 @@ void advance(StreamlineSet& set, const DomainBox& box, const PointBins* placed, 
   }
   head.known = true;
   head.unit = there.unit;
-  const float width = taperingWidth(set.minDistance, dtest, dsep);
-  if (head.direction > 0) {
-    line.points.push_back(next);
-    line.cellIndices.push_back(cell);
-    line.widths.push_back(width);
-  } else {
-    line.points.insert(line.points.begin(), next);
-    line.cellIndices.insert(line.cellIndices.begin(), cell);
-    line.widths.insert(line.widths.begin(), width);
-  }
+  line.add(head.direction, next, cell, taperingWidth(set.minDistance, dtest, dsep));
 }
 
-} // namespace
-
-Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3& seed, float h, float dtest,
-                          float dsep, int steps, PointBins* placed, const std::atomic<bool>* cancel) {
+Streamline* traceLine(StreamlineSet& set, const DomainBox& box, const Point3& seed, float h, float dtest, float dsep,
+                      int steps, PointBins* placed, const std::atomic<bool>* cancel, PlacementScratch& buffers) {
   Streamline* line = set.newLine();
-  line->points.push_back(seed);
-  line->cellIndices.push_back(cellIndexOf(seed.x, seed.y, box));
+  GrowingLine growing(buffers, steps, seed, cellIndexOf(seed.x, seed.y, box));
   Head forward{seed, +1};
   Head backward{seed, -1};
   // One step each way per pass: at most `steps` points on each side of the seed.
@@ -159,13 +195,14 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
     if (backward.active)
       nextBackward = nextPoint(set.flow, backward, h, bx, by);
     if (forward.active)
-      advance(set, box, placed, *line, forward, nextForward, fx, fy, h, dtest, dsep);
+      advance(set, box, placed, growing, forward, nextForward, fx, fy, h, dtest, dsep);
     if (backward.active)
-      advance(set, box, placed, *line, backward, nextBackward, bx, by, h, dtest, dsep);
+      advance(set, box, placed, growing, backward, nextBackward, bx, by, h, dtest, dsep);
     // The heads move on whether or not the point was accepted; an ended head is never used again.
     forward.position = nextForward;
     backward.position = nextBackward;
   }
+  growing.storeInto(*line, steps);
   // Only a finished line is an obstacle for later lines, and only one that grew.
   if (line->points.size() > 1) {
     for (std::size_t k = 0; k < line->points.size(); ++k) {
@@ -175,6 +212,14 @@ Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3
     }
   }
   return line;
+}
+
+} // namespace
+
+Streamline* traceBothWays(StreamlineSet& set, const DomainBox& box, const Point3& seed, float h, float dtest,
+                          float dsep, int steps, PointBins* placed, const std::atomic<bool>* cancel) {
+  PlacementScratch buffers;
+  return traceLine(set, box, seed, h, dtest, dsep, steps, placed, cancel, buffers);
 }
 
 namespace {
@@ -206,10 +251,12 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
   PlacementResult result;
   const DomainBox box = domainBox(*set.flow.grid);
   const int steps = std::min(std::max(options.lineSteps, 1), kMaxLineSteps);
-  // Every point of every line that grew, in bins at least dsep wide: the 3 x 3 bins around a
-  // position hold every point within dsep of it, which answers the dtest test of a step and of a
-  // seed exactly and gives the exact free space a width needs.
-  PointBins placed(box, 0.5f * dsep);
+  // Every point of every line that grew, in bins half dsep wide: a step's test looks at the bins
+  // within dsep (the free space a width needs), a seed's at those within dtest.
+  PlacementScratch own;
+  PlacementScratch& scratch = options.scratch != nullptr ? *options.scratch : own;
+  PointBins& placed = scratch.placed;
+  placed.reset(box, 0.5f * dsep);
   // A seed is valid at least dtest from every line traced so far, and where the flow has a
   // direction in the plane: a seed without one (a still region, a wall where the flow is 0) could
   // only give a line of its seed alone.
@@ -219,7 +266,7 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
       free = isValidSeed(set, box, c.x, c.y, c.z, dtest);
     } else {
       float nearest = kNoDistance;
-      free = box.containsOpen(c.x, c.y) && !placed.anyCloserThan(c.x, c.y, c.z, dtest, nearest);
+      free = box.containsOpen(c.x, c.y) && !placed.anyCloserThan(c.x, c.y, c.z, dtest, dtest, nearest);
     }
     if (!free)
       return false;
@@ -228,7 +275,7 @@ PlacementResult placeEvenlySpaced(StreamlineSet& set, const Point3& seed, float 
   };
   // A trace that never left its seed is dropped at once: it is neither drawn nor an obstacle.
   auto trace = [&](const Point3& from) -> Streamline* {
-    Streamline* line = traceBothWays(set, box, from, h, dtest, dsep, steps, &placed, options.cancel);
+    Streamline* line = traceLine(set, box, from, h, dtest, dsep, steps, &placed, options.cancel, scratch);
     result.points += static_cast<long>(line->points.size());
     if (line->points.size() > 1)
       return line;

@@ -3,9 +3,11 @@
 #include <atomic>
 
 #include <string>
+#include <vector>
 
 #include "base/point3.h"
 #include "streamlines/domain.h"
+#include "streamlines/proximity_grid.h"
 #include "streamlines/streamline_store.h"
 
 // Evenly spaced streamlines after Jobard and Lefer (1997): one line is traced both ways from a
@@ -47,7 +49,16 @@ bool approachesItself(const Streamline& line, int direction, float dtest, float 
 // stored point: the reference for the binned test the placement uses.
 bool isValidSeed(const StreamlineSet& set, const DomainBox& box, float x, float y, float z, float d);
 
-class PointBins;
+// What a placement keeps besides its set, and may keep for the next one: the bins of the points
+// placed and the buffers a line grows in before it is stored. A thread that places line after
+// line (a worker computing time steps) keeps one and hands it to each placement, which then
+// allocates them only as they outgrow what earlier placements needed. Never shared by threads.
+struct PlacementScratch {
+  PointBins placed;
+  std::vector<Point3> points; // a growing line, its seed in the middle
+  std::vector<int> cells;
+  std::vector<float> widths;
+};
 
 // Traces a new line of the set from `seed` forwards and backwards (midpoint rule, at most `steps`
 // steps each way), records a width for every point but the seed and the cell of every point.
@@ -85,6 +96,8 @@ struct PlacementOptions {
   // Raised by another thread: no new line is traced, the one being traced ends (the set is then
   // incomplete).
   const std::atomic<bool>* cancel = nullptr;
+  // Storage to reuse (one per thread, see PlacementScratch); nullptr: the placement's own.
+  PlacementScratch* scratch = nullptr;
 };
 
 // Fills a new set with evenly spaced lines. The first line starts at `seed`; when it cannot grow

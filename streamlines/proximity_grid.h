@@ -50,51 +50,63 @@ constexpr float kLineProximity = 0.1f; // Euler and Runge-Kutta lines end this c
 float lineProximity(float h);
 constexpr float kNoDistance = 1e10f; // minDistance when no point was visited
 
+// The smallest float T with: for every float d2 >= 0, d2 < T exactly when the float square root
+// of d2 is below `distance` (a finite float above 0). Comparing squared distances against it
+// answers `pointDistance(...) < distance` bit for bit without a square root per point.
+float squaredThreshold(float distance);
+
 // An exact stand-in for a test that visits every stored point: points are kept in square bins
-// at least twice the radius wide over the domain box, so every point closer than the radius to a
-// query lies in the 3 x 3 bins around it, and the answer equals that of visiting every point.
-// Positions outside the box are kept in the border bins, which keeps that guarantee. Used for the
-// obstacle test of the Euler and Runge-Kutta tracers and for the seed test of the evenly spaced
-// placement, where each point carries the number of its line so a line can be taken out again.
+// over the domain box (`radius` wide, at most 512 per axis), and a query looks only at the bins
+// that reach within its search distance, row by row as far as a circle of that radius reaches.
+// Positions outside the box are kept in the border bins, which keeps the answer exact. The bins
+// are one flat list per bin (a head per bin, a link per point), so filling them allocates nothing
+// once their storage has grown; reset() empties them for another placement and keeps the storage.
+// Used for the obstacle test of the Euler and Runge-Kutta tracers and for the tests of the evenly
+// spaced placement.
 class PointBins {
 public:
-  PointBins(const DomainBox& box, float radius);
+  PointBins() = default;
+  PointBins(const DomainBox& box, float radius) { reset(box, radius); }
 
-  void add(const Point3& p, int tag = 0);
-  void addLine(const Streamline& line, int tag = 0);
-  // Takes out the points of `line` that were added with `tag`.
-  void removeLine(const Streamline& line, int tag);
+  // Empties the bins and lays them over `box` for a new radius; keeps the storage.
+  void reset(const DomainBox& box, float radius);
+
+  void add(const Point3& p);
+  void addLine(const Streamline& line);
 
   // True if a stored point is closer than the radius to (x, y, z). `minDistance` becomes the
   // smallest distance among the points visited (kNoDistance when none).
   bool anyCloserThan(float x, float y, float z, float& minDistance) const {
-    return anyCloserThan(x, y, z, radius_, minDistance);
+    return anyCloserThan(x, y, z, radius_, radius_, minDistance);
   }
-  // The same with a threshold of up to twice the radius. When the answer is false, `minDistance`
-  // is the exact distance to the nearest stored point if that is below twice the radius, and at
-  // least twice the radius otherwise.
-  bool anyCloserThan(float x, float y, float z, float threshold, float& minDistance) const;
+  // True if a stored point is closer than `threshold` to (x, y, z). Looks at every point within
+  // `reach` (at least the threshold): when the answer is false, `minDistance` is the exact
+  // distance to the nearest stored point if that is below `reach`, and at least `reach` (or
+  // kNoDistance) otherwise.
+  bool anyCloserThan(float x, float y, float z, float threshold, float reach, float& minDistance) const;
 
   // Stored points visited by the queries so far: the work the tests have done.
   long long visits() const { return visits_; }
 
 private:
   struct Entry {
-    Point3 point;
-    int tag;
+    float x, y, z;
+    int next; // the bin's previous entry, -1 at its end
   };
-  int column(float x) const;
-  int row(float y) const;
-  std::vector<Entry>& binOf(const Point3& p) {
-    return bins_[static_cast<std::size_t>(row(p.y)) * columns_ + column(p.x)];
-  }
+  int column(double x) const;
+  int row(double y) const;
 
-  double x0_;
-  double y0_;
-  double binSize_;
-  int columns_;
-  int rows_;
-  float radius_;
-  std::vector<std::vector<Entry>> bins_;
+  double x0_ = 0.0;
+  double y0_ = 0.0;
+  double binSize_ = 1.0;
+  double inverseBinSize_ = 1.0;
+  int columns_ = 1;
+  int rows_ = 1;
+  float radius_ = 0.0f;
+  std::vector<int> heads_; // newest entry of every bin, row * columns_ + column; -1 when empty
+  std::vector<Entry> entries_;
   mutable long long visits_ = 0;
+  // The squared limit of the last threshold asked for: a placement asks for one all the time.
+  mutable float lastThreshold_ = 0.0f;
+  mutable float lastLimit_ = 0.0f;
 };
