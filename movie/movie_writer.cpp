@@ -6,11 +6,6 @@
 
 #include "movie/frame_encoder.h"
 
-extern "C" {
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
-
 namespace {
 
 std::string folderOf(const std::string& path) {
@@ -27,8 +22,7 @@ constexpr int kMaxMovieSide = 16384;
 struct MovieCanvas {
   std::vector<unsigned char> rgba;
   std::vector<unsigned char> scaled;
-  SwsContext* scale = nullptr;
-  ~MovieCanvas() { sws_freeContext(scale); }
+  std::unique_ptr<FrameScaler> scaler; // made for the first frame of another size
 };
 
 MovieWriter::MovieWriter() = default;
@@ -39,9 +33,6 @@ MovieWriter::~MovieWriter() {
 
 bool MovieWriter::open(const std::string& path, const MovieSettings& settings, LogSink& log, std::string& error) {
   abandon();
-  // FFmpeg's libraries report on standard error by default; what fails here is reported in one
-  // line of the writer's own, and their progress notes are no one's business.
-  av_log_set_level(AV_LOG_QUIET);
   frames_ = 0;
   format_ = movieFormatOf(path);
   const std::string failure = "cannot write '" + path + "': ";
@@ -49,8 +40,7 @@ bool MovieWriter::open(const std::string& path, const MovieSettings& settings, L
     error = failure + "a movie's name ends in " + movieExtensions();
     return false;
   }
-  if (settings.width < 1 || settings.height < 1 || settings.width > kMaxMovieSide ||
-      settings.height > kMaxMovieSide) {
+  if (settings.width < 1 || settings.height < 1 || settings.width > kMaxMovieSide || settings.height > kMaxMovieSide) {
     error = failure + "a movie is 1 to " + std::to_string(kMaxMovieSide) + " pixels wide and high, not " +
             std::to_string(settings.width) + " x " + std::to_string(settings.height);
     return false;
@@ -60,6 +50,12 @@ bool MovieWriter::open(const std::string& path, const MovieSettings& settings, L
             " frames per second, not " + std::to_string(settings.fps);
     return false;
   }
+  std::string reason;
+  const MovieCodecs* codecs = movieCodecs(reason);
+  if (codecs == nullptr) {
+    error = failure + reason;
+    return false;
+  }
   settings_ = settings;
   size_ = movieSizeFor(format_, settings.width, settings.height);
   file_ = std::make_unique<OutputFile>(path);
@@ -67,11 +63,12 @@ bool MovieWriter::open(const std::string& path, const MovieSettings& settings, L
     file_.reset();
     return false;
   }
-  std::string reason;
   if (format_ == MovieFormat::Gif)
-    encoder_ = openGifEncoder(file_->temporaryPath(), folderOf(path), size_, settings.fps, reason);
+    encoder_ = codecs->openGif(file_->temporaryPath(), folderOf(path), size_, settings.fps, reason);
   else
-    encoder_ = openVideoEncoder(format_, file_->temporaryPath(), size_, settings.fps, reason);
+    encoder_ = codecs->openVideo(format_, file_->temporaryPath(), size_, settings.fps, reason);
+  if (encoder_ != nullptr)
+    scalerMaker_ = codecs->makeScaler;
   if (encoder_ == nullptr) {
     error = failure + reason;
     file_.reset(); // removes the temporary file
@@ -112,20 +109,15 @@ bool MovieWriter::addFrame(const RgbaFrame& frame, std::string& error) {
     stride = -stride;
   }
   if (frame.width != width || frame.height != height) {
-    canvas_->scale = sws_getCachedContext(canvas_->scale, frame.width, frame.height, AV_PIX_FMT_RGBA, width, height,
-                                          AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (canvas_->scale == nullptr) {
+    if (canvas_->scaler == nullptr)
+      canvas_->scaler = scalerMaker_();
+    canvas_->scaled.resize(row * static_cast<std::size_t>(height));
+    if (!canvas_->scaler->scale(top, stride, frame.width, frame.height, canvas_->scaled.data(), width, height)) {
       error = "cannot write '" + path() + "': a frame of " + std::to_string(frame.width) + " x " +
               std::to_string(frame.height) + " pixels cannot be scaled to the movie";
       abandon();
       return false;
     }
-    canvas_->scaled.resize(row * static_cast<std::size_t>(height));
-    const uint8_t* source[1] = {top};
-    const int sourceStride[1] = {static_cast<int>(stride)};
-    uint8_t* target[1] = {canvas_->scaled.data()};
-    const int targetStride[1] = {static_cast<int>(row)};
-    sws_scale(canvas_->scale, source, sourceStride, 0, frame.height, target, targetStride);
     top = canvas_->scaled.data();
     stride = static_cast<std::ptrdiff_t>(row);
   }
@@ -138,8 +130,8 @@ bool MovieWriter::addFrame(const RgbaFrame& frame, std::string& error) {
       std::memcpy(line + static_cast<std::size_t>(x) * 4, line + static_cast<std::size_t>(width - 1) * 4, 4);
   }
   for (int y = height; y < size_.height; ++y)
-    std::memcpy(canvas + static_cast<std::size_t>(y) * movieRow, canvas + static_cast<std::size_t>(height - 1) * movieRow,
-                movieRow);
+    std::memcpy(canvas + static_cast<std::size_t>(y) * movieRow,
+                canvas + static_cast<std::size_t>(height - 1) * movieRow, movieRow);
   std::string reason;
   if (!encoder_->add(canvas, frames_, reason)) {
     error = "cannot write '" + path() + "': " + reason;

@@ -27,8 +27,9 @@ struct MovieSettings {
   int fps = 25;
 };
 
-class FrameEncoder;  // movie/frame_encoder.h
+class FrameEncoder; // movie/frame_encoder.h
 struct MovieCanvas; // movie/movie_writer.cpp
+class FrameScaler;
 
 // Writes one movie file (movie/movie_writer.cpp). The movie goes to a hidden temporary file beside
 // the path (base/output_file.h) and takes the path only when finish() succeeds: a failed, abandoned
@@ -65,6 +66,7 @@ private:
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<FrameEncoder> encoder_;
   std::unique_ptr<MovieCanvas> canvas_;
+  std::unique_ptr<FrameScaler> (*scalerMaker_)() = nullptr; // the codecs' scaler, once a movie is open
   MovieFormat format_ = MovieFormat::Unknown;
   MovieSettings settings_;
   MovieSize size_;

@@ -182,6 +182,20 @@ TEST_F(MovieE2eTest, RefusalsSayWhyInOneLineAndWriteNothing) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.lastError().rfind(c.reason, 0), 0u) << run.err;
   }
+  // The program without its codecs module beside it (a copy in a folder of its own) says so and
+  // keeps the earlier movie.
+  fs::create_directories(work.file("bin"));
+  fs::copy_file(TARNIX_BINARY, work.file("bin/tarnix"));
+  const std::string command = "cd '" + work.path() + "' && bin/tarnix --batch --load moving --movie kept.mp4 >'" +
+                              work.file("out.txt") + "' 2>'" + work.file("err.txt") + "'";
+  const int raw = std::system(command.c_str());
+  Outcome alone;
+  alone.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  alone.err = readWholeFile(work.file("err.txt"));
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_EQ(alone.lastError(),
+            "tarnix: cannot write 'kept.mp4': the movie codecs (tarnix_codecs.so) are not beside the program");
+  fs::remove_all(work.file("bin"));
   EXPECT_EQ(written(), std::vector<std::string>{"kept.mp4"});
   EXPECT_EQ(readWholeFile(work.file("kept.mp4")), "an earlier movie");
 }
@@ -190,8 +204,8 @@ TEST_F(MovieE2eTest, RefusalsSayWhyInOneLineAndWriteNothing) {
 // recorded is only in the hidden temporary file beside it.
 TEST_F(MovieE2eTest, AKilledRecordingLeavesTheEarlierFile) {
   std::ofstream(work.file("kept.mp4")) << "an earlier movie";
-  const std::string command = "cd '" + work.path() + "' && exec '" TARNIX_BINARY
-                              "' --batch --load moving --frames 1000000 --movie kept.mp4" +
+  const std::string command = "cd '" + work.path() +
+                              "' && exec '" TARNIX_BINARY "' --batch --load moving --frames 1000000 --movie kept.mp4" +
                               kPlain + " >out.txt 2>err.txt";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -208,7 +222,8 @@ TEST_F(MovieE2eTest, AKilledRecordingLeavesTheEarlierFile) {
         temporary = name;
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the recording ended early: " << readWholeFile(work.file("err.txt"));
+    ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0)
+        << "the recording ended early: " << readWholeFile(work.file("err.txt"));
   }
   ::kill(child, SIGKILL);
   int status = 0;
@@ -217,8 +232,8 @@ TEST_F(MovieE2eTest, AKilledRecordingLeavesTheEarlierFile) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(readWholeFile(work.file("kept.mp4")), "an earlier movie");
   for (const std::string& name : written())
-    EXPECT_TRUE(name == "kept.mp4" || (name.rfind(".kept.mp4.", 0) == 0 && name.size() > 5 &&
-                                       name.compare(name.size() - 5, 5, ".part") == 0))
+    EXPECT_TRUE(name == "kept.mp4" ||
+                (name.rfind(".kept.mp4.", 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0))
         << name << " is neither the earlier file nor the hidden temporary one";
 }
 

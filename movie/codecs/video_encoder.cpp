@@ -4,7 +4,7 @@
 #include <string>
 
 #include "movie/frame_encoder.h"
-#include "movie/movie_muxer.h"
+#include "movie/codecs/movie_muxer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "movie/frame_encoder.h"
-#include "movie/movie_muxer.h"
+#include "movie/codecs/movie_muxer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

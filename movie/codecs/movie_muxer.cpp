@@ -1,4 +1,4 @@
-#include "movie/movie_muxer.h"
+#include "movie/codecs/movie_muxer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
