@@ -279,6 +279,63 @@ void BM_StyleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StyleFrame)->Arg(102)->Arg(103)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The cost of one layer of the picture at 800 x 600 against a floor frame that shows only the
+// transfer-function bars (no background, arrows, lines, legend or frame rate). Floor and layer
+// frames alternate in batches of ten, so both see the same machine load; "ratio" is the layer's
+// frame time over the floor's. Layers: 0 background and arrows, 1 background, 2 arrows (all on
+// dat/vortex), 3 tapering and 4 glyph-mapping evenly spaced lines alone (dat/doublegyre, dsep
+// 0.15, dtest 83 percent of it). The goals are 5 for layer 0 and 6 for layers 3 and 4.
+void BM_LayerRatio(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  const int layer = static_cast<int>(state.range(0));
+  static std::string loaded = "vortex";
+  const std::string wanted = layer >= 3 ? "doublegyre" : "vortex";
+  if (loaded != wanted) {
+    cancelStepWork(); // the workers read the dataset about to be replaced
+    if (!framework.loadDataset(("dat/" + wanted + "/").c_str()) || framework.dataset == nullptr)
+      return state.SkipWithError(("no dat/" + wanted + " (run tools/make_demo_data dat)").c_str());
+    loaded = wanted;
+    framework.dsep = 0.15f; // the load chose its own spacing
+    framework.dtest = 0.83f * framework.dsep;
+    recompute();
+    waitForStepWork();
+  }
+  framework.animate = false;
+  framework.currentTimeStep = 1;
+  framework.showFps = false;
+  framework.showLegend = false;
+  framework.integrator = 30;
+  framework.streamlineStyle = layer == 4 ? 104 : 103;
+  auto show = [layer](bool on) {
+    framework.showBackground = on && layer <= 1;
+    framework.showArrows = on && (layer == 0 || layer == 2);
+    framework.showStreamlines = on && layer >= 3;
+  };
+  using Clock = std::chrono::steady_clock;
+  double floorSeconds = 0.0;
+  double layerSeconds = 0.0;
+  for (auto _ : state) {
+    show(false);
+    auto t0 = Clock::now();
+    for (int k = 0; k < 10; ++k)
+      vortexFrame();
+    auto t1 = Clock::now();
+    show(true);
+    for (int k = 0; k < 10; ++k)
+      vortexFrame();
+    auto t2 = Clock::now();
+    floorSeconds += std::chrono::duration<double>(t1 - t0).count();
+    layerSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double frames = 10.0 * static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = 1e3 * floorSeconds / frames;
+  state.counters["layer_ms"] = 1e3 * layerSeconds / frames;
+  state.counters["ratio"] = floorSeconds > 0.0 ? layerSeconds / floorSeconds : 0.0;
+  framework.showLegend = true;
+}
+BENCHMARK(BM_LayerRatio)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 // A 1000 x 1000 curvilinear grid on about 10 x 10 (grid lines gently waved), one time step,
 // written once into a temporary directory; its path, or "" when it could not be written.
 std::string meshDirectory; // removed when the program ends
