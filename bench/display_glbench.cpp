@@ -279,6 +279,14 @@ void BM_StyleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StyleFrame)->Arg(102)->Arg(103)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// Processor time of the whole process so far (every thread, the GL's included), in seconds.
+double processSeconds() {
+  rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // The cost of one layer of the picture at 800 x 600 against a floor frame that shows only the
 // transfer-function bars (no background, arrows, lines, legend or frame rate). Floor and layer
 // frames alternate in batches of ten, so both see the same machine load; "ratio" is the layer's
@@ -299,8 +307,8 @@ void BM_LayerRatio(benchmark::State& state) {
     framework.dsep = 0.15f; // the load chose its own spacing
     framework.dtest = 0.83f * framework.dsep;
     recompute();
-    waitForStepWork();
   }
+  waitForStepWork(); // the workers' computation of every step would share the cores with the frames
   framework.animate = false;
   framework.currentTimeStep = 1;
   framework.showFps = false;
@@ -313,24 +321,33 @@ void BM_LayerRatio(benchmark::State& state) {
     framework.showStreamlines = on && layer >= 3;
   };
   using Clock = std::chrono::steady_clock;
-  double floorSeconds = 0.0;
-  double layerSeconds = 0.0;
+  double floorSeconds = 0.0, layerSeconds = 0.0;
+  double floorCpu = 0.0, layerCpu = 0.0;
   for (auto _ : state) {
     show(false);
+    const double c0 = processSeconds();
     auto t0 = Clock::now();
     for (int k = 0; k < 10; ++k)
       vortexFrame();
     auto t1 = Clock::now();
+    const double c1 = processSeconds();
     show(true);
     for (int k = 0; k < 10; ++k)
       vortexFrame();
     auto t2 = Clock::now();
+    const double c2 = processSeconds();
     floorSeconds += std::chrono::duration<double>(t1 - t0).count();
     layerSeconds += std::chrono::duration<double>(t2 - t1).count();
+    floorCpu += c1 - c0;
+    layerCpu += c2 - c1;
   }
   const double frames = 10.0 * static_cast<double>(state.iterations());
   state.counters["floor_ms"] = 1e3 * floorSeconds / frames;
   state.counters["layer_ms"] = 1e3 * layerSeconds / frames;
+  // Processor time per frame of every thread (the GL's rasteriser threads included): less
+  // affected than the wall time when other programs share the cores.
+  state.counters["floor_cpu_ms"] = 1e3 * floorCpu / frames;
+  state.counters["layer_cpu_ms"] = 1e3 * layerCpu / frames;
   state.counters["ratio"] = floorSeconds > 0.0 ? layerSeconds / floorSeconds : 0.0;
   framework.showLegend = true;
 }
@@ -463,13 +480,6 @@ void BM_LiveSpacing(benchmark::State& state) {
   cancelStepWork();
 }
 BENCHMARK(BM_LiveSpacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-
-double processSeconds() {
-  rusage usage;
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 // The panel's Load of dat/doublegyre as the user sees it: the load, then the display's idle loop
 // (paceFrames, as GLUT runs it) until every step is computed, with the panel's defaults
