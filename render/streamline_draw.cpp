@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "gpu/line_layer.h"
 #include "render/reference_drawing.h"
 #include "state/framework.h"
 #include "state/world_layout.h"
@@ -236,6 +237,41 @@ void drawSegmentBatches(const StreamlineSet& set, int style, float cx, float cy,
   glPopClientAttrib();
 }
 
+// What the line layer was painted with: while none of it changes, the layer holds the lines.
+struct LayerKey {
+  long serial = -1;
+  WindowTransform transform;
+  float alpha = -1.0f;
+  float rgb[3] = {-1.0f, -1.0f, -1.0f};
+  bool operator!=(const LayerKey& o) const {
+    return serial != o.serial || transform != o.transform || alpha != o.alpha || rgb[0] != o.rgb[0] ||
+           rgb[1] != o.rgb[1] || rgb[2] != o.rgb[2];
+  }
+};
+
+// Tapering and glyph mapping added onto the frame (gpu/line_layer.h): the segments are drawn into
+// the line layer when they, the view, the alpha or the colour changed, and the layer is added onto
+// every frame.
+void addSegmentLayer(const StreamlineSet& set, int style, float cx, float cy, float alpha) {
+  static LayerKey painted;
+  const SegmentBatches& batches = segmentBatches(set, style, cx, cy, alpha);
+  LayerKey key;
+  key.serial = batches.serial;
+  key.transform = currentTransform();
+  key.alpha = alpha;
+  std::copy(batches.rgb, batches.rgb + 3, key.rgb);
+  if (key != painted) {
+    const std::array<int, 4>& v = key.transform.viewport;
+    paintLineLayer(v[2], v[3], [&] {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      drawSegmentBatches(set, style, cx, cy, alpha);
+    });
+    painted = key;
+  }
+  addLineLayer();
+}
+
 // Evenly spaced lines in the chosen style: added onto the frame (colour times alpha), or with
 // lineBlend drawn over it at their alpha, so that dark lines show on a light background too.
 void drawEvenlySpacedLines(const StreamlineSet& set, float cx, float cy) {
@@ -245,8 +281,12 @@ void drawEvenlySpacedLines(const StreamlineSet& set, float cx, float cy) {
   glBlendFunc(GL_SRC_ALPHA, framework.lineBlend ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
   // Additive blending makes the order of the segments irrelevant, so they go by width; blended
   // over, only where segments of different widths cross does the order show, by a shade.
-  if (style == kStyleTapering || style == kStyleGlyphMapping)
-    drawSegmentBatches(set, style, cx, cy, alpha);
+  if (style == kStyleTapering || style == kStyleGlyphMapping) {
+    if (!framework.lineBlend && !referenceDrawing() && lineLayerAvailable())
+      addSegmentLayer(set, style, cx, cy, alpha);
+    else
+      drawSegmentBatches(set, style, cx, cy, alpha);
+  }
   for (const Streamline* line : set.lines) {
     const std::vector<Point3>& points = line->points;
     if (points.size() < 2)
