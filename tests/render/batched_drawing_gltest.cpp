@@ -2,6 +2,7 @@
 // the same scene drawn both ways and compared pixel for pixel. The background through the
 // premultiplied table (texture quad, mesh, FTLE) and the arrows in one draw call give the
 // reference pictures within 2 levels per channel everywhere. The wide segments drawn as quads
+// (added onto the frame from the line layer, painted again after a pan)
 // give them within 2 levels except at segment ends, where GL's wide lines move an end by up to a
 // pixel (its diamond-exit rule) and the column there takes the colour of one segment or the
 // next (and where an edge passes exactly through pixel centres next to an end, the two take
@@ -174,11 +175,9 @@ TEST_F(BatchedDrawing, WideSegmentsAsQuadsGiveTheWideLinePictureButAtSegmentEnds
     }
     set->lines.push_back(line);
   }
-  std::vector<std::pair<double, double>> ends;
-  for (const Streamline* line : set->lines)
-    for (const Point3& p : line->points)
-      ends.emplace_back(400.0 + 20.0 * p.x, 300.0 + 20.0 * p.y);
+  std::vector<std::pair<double, double>> ends; // segment ends on screen
 
+  float eyeX = 0.0f; // a pan moves every line on screen
   auto draw = [&](bool reference) {
     setReferenceDrawing(reference);
     glViewport(0, 0, kWidth, kHeight);
@@ -187,7 +186,7 @@ TEST_F(BatchedDrawing, WideSegmentsAsQuadsGiveTheWideLinePictureButAtSegmentEnds
     glOrtho(-20, 20, -15, 15, -50, 50);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(0, 20, 0, 0, 0, 0, 0, 0, 1);
+    gluLookAt(eyeX, 20, 0, eyeX, 0, 0, 0, 0, 1);
     glClearColor(0.2f, 0.3f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     drawStreamlines(1, 0.0f, 0.0f);
@@ -205,13 +204,18 @@ TEST_F(BatchedDrawing, WideSegmentsAsQuadsGiveTheWideLinePictureButAtSegmentEnds
     bool blend;
     float reach; // half the widest width plus two and a half pixels: the end's column, give or take one
   };
-  const LineCase cases[] = {{kStyleTapering, 1.0f, false, 4.5f},
-                            {kStyleTapering, 0.35f, false, 4.5f},
-                            {kStyleTapering, 0.5f, true, 4.5f},
-                            {kStyleGlyphMapping, 1.0f, false, 6.0f},
-                            {kStyleGlyphMapping, 0.25f, true, 6.0f}};
+  const LineCase cases[] = {
+      {kStyleTapering, 1.0f, false, 4.5f},     {kStyleTapering, 1.0f, false, 4.5f}, // the same, panned
+      {kStyleTapering, 0.35f, false, 4.5f},    {kStyleTapering, 0.5f, true, 4.5f},
+      {kStyleGlyphMapping, 1.0f, false, 6.0f}, {kStyleGlyphMapping, 0.25f, true, 6.0f}};
   for (const LineCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "style " << c.style << " alpha " << c.alpha << " blend " << c.blend);
+    // The second case pans by 2.5 units (50 pixels; data x lands 50 pixels further left).
+    eyeX = &c == &cases[1] ? -2.5f : 0.0f;
+    ends.clear();
+    for (const Streamline* line : set->lines)
+      for (const Point3& p : line->points)
+        ends.emplace_back(400.0 + 20.0 * (p.x + eyeX), 300.0 + 20.0 * p.y);
     framework.streamlineStyle = c.style;
     framework.streamlineAlpha = c.alpha;
     framework.lineBlend = c.blend;
