@@ -2,16 +2,14 @@
 // the same scene drawn both ways and compared pixel for pixel. The background through the
 // premultiplied table (texture quad, mesh, FTLE) and the arrows in one draw call give the
 // reference pictures within 2 levels per channel everywhere. The wide segments drawn as quads
-// (added onto the frame from the line layer, painted again after a pan)
-// give them within 2 levels except at segment ends, where GL's wide lines move an end by up to a
-// pixel (its diamond-exit rule) and the column there takes the colour of one segment or the
-// next (and where an edge passes exactly through pixel centres next to an end, the two take
-// different sides): the pixels that differ lie within half the widest width plus two and a half
-// pixels of an end point but for a handful (at most 0.1 % of the lit pixels, pairs of neighbours
-// where such an edge passes a pixel centre exactly: one is drawn instead of the other), and they
-// are fewer than 5 % of the lit pixels. The segments are about 16
-// pixels long, so a wrong width, colour or position would differ along their long edges, far
-// from their ends.
+// (added onto the frame from the line layer, painted again after a pan) give them within 2 levels
+// except at segment ends, where GL's wide lines move an end by up to a pixel (its diamond-exit
+// rule) and the column there takes the colour of one segment or the next. The pixels that differ
+// lie within half the widest width plus two and a half pixels of an end point, but for a handful
+// (at most 0.1 % of the lit pixels: neighbours where an edge passes exactly through a pixel
+// centre, one drawn instead of the other), and they are fewer than 5 % of the lit pixels. The
+// segments are about 16 pixels long, so a wrong width, colour or position would differ along
+// their long edges, far from their ends.
 
 #include <gtest/gtest.h>
 
