@@ -297,13 +297,16 @@ void BM_LayerRatio(benchmark::State& state) {
   if (!display())
     return state.SkipWithError(setUpError.c_str());
   const int layer = static_cast<int>(state.range(0));
-  static std::string loaded = "vortex";
+  // The dataset this benchmark loaded last; the other benchmarks load theirs in between.
+  static std::string loaded;
+  static const Dataset* loadedDataset = nullptr;
   const std::string wanted = layer >= 3 ? "doublegyre" : "vortex";
-  if (loaded != wanted) {
+  if (loaded != wanted || framework.dataset.get() != loadedDataset) {
     cancelStepWork(); // the workers read the dataset about to be replaced
     if (!framework.loadDataset(("dat/" + wanted + "/").c_str()) || framework.dataset == nullptr)
       return state.SkipWithError(("no dat/" + wanted + " (run tools/make_demo_data dat)").c_str());
     loaded = wanted;
+    loadedDataset = framework.dataset.get();
     framework.dsep = 0.15f; // the load chose its own spacing
     framework.dtest = 0.83f * framework.dsep;
     recompute();
