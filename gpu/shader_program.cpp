@@ -52,10 +52,14 @@ void ShaderProgram::compile() {
   std::string vertexString = vertexText ? vertexText.get() : "";
   std::string fragmentString = fragmentText ? fragmentText.get() : "";
   if (!definitions.empty()) {
+    // Right after the #version line, which must come before anything but comments.
     for (std::string* source : {&vertexString, &fragmentString}) {
-      const std::size_t lineEnd = source->find('\n');
+      const std::size_t version = source->find("#version");
+      const std::size_t lineEnd = version == std::string::npos ? std::string::npos : source->find('\n', version);
       if (lineEnd != std::string::npos)
         source->insert(lineEnd + 1, definitions);
+      else
+        source->insert(0, definitions);
     }
   }
   const GLcharARB* vertexSource = vertexString.c_str();

@@ -28,7 +28,7 @@ struct ShaderProgram {
   bool usable = false;             // GLSL available and both shaders compiled; test before using program
   std::string vertexPath;          // full path of the vertex shader source
   std::string fragmentPath;        // full path of the fragment shader source
-  std::string definitions;         // lines put after the first (#version) line of both sources, e.g.
+  std::string definitions;         // lines put after the #version line of both sources, e.g.
                                    // "#define ONE_PHASE 0\n"; empty for the program of every phase
 
   // Keeps the paths and runs checkGlslSupport().

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "compute/flow_view.h"
+#include "gpu/shader_setup.h"
 #include "gpu/transfer_textures.h"
 #include "render/reference_drawing.h"
 #include "render/streamline_draw.h"
@@ -72,6 +73,23 @@ protected:
     return layout;
   }
 };
+
+TEST_F(BatchedDrawing, TheBackgroundAndTheArrowsHaveProgramsOfTheirOwn) {
+  for (int phase : {0, 1}) {
+    SCOPED_TRACE(phase);
+    ShaderProgram* program = phaseProgram(phase);
+    ASSERT_NE(program, nullptr);
+    EXPECT_NE(program, framework.shaderProgram) << "built for the phase alone";
+    EXPECT_TRUE(program->usable);
+    GLint linked = 0;
+    glGetObjectParameterivARB(program->program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    EXPECT_EQ(linked, 1);
+    // The phase's own code only: the other phases' uniforms are not part of it.
+    EXPECT_EQ(glGetUniformLocationARB(program->program, "render_phase"), -1);
+    EXPECT_EQ(glGetUniformLocationARB(program->program, phase == 0 ? "tex" : "transfer_texture"), -1);
+    EXPECT_NE(glGetUniformLocationARB(program->program, phase == 0 ? "transfer_texture" : "tex"), -1);
+  }
+}
 
 struct TransferCase {
   const char* name;
