@@ -279,6 +279,83 @@ void BM_StyleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StyleFrame)->Arg(102)->Arg(103)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// Processor time of the whole process so far (every thread, the GL's included), in seconds.
+double processSeconds() {
+  rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The cost of one layer of the picture at 800 x 600 against a floor frame that shows only the
+// transfer-function bars (no background, arrows, lines, legend or frame rate). Floor and layer
+// frames alternate in batches of ten, so both see the same machine load; "ratio" is the layer's
+// frame time over the floor's. Layers: 0 background and arrows, 1 background, 2 arrows (all on
+// dat/vortex), 3 tapering and 4 glyph-mapping evenly spaced lines alone (dat/doublegyre, dsep
+// 0.15, dtest 83 percent of it). The goals are 5 for layer 0 and 6 for layers 3 and 4.
+void BM_LayerRatio(benchmark::State& state) {
+  if (!display())
+    return state.SkipWithError(setUpError.c_str());
+  const int layer = static_cast<int>(state.range(0));
+  // The dataset this benchmark loaded last; the other benchmarks load theirs in between.
+  static std::string loaded;
+  static const Dataset* loadedDataset = nullptr;
+  const std::string wanted = layer >= 3 ? "doublegyre" : "vortex";
+  if (loaded != wanted || framework.dataset.get() != loadedDataset) {
+    cancelStepWork(); // the workers read the dataset about to be replaced
+    if (!framework.loadDataset(("dat/" + wanted + "/").c_str()) || framework.dataset == nullptr)
+      return state.SkipWithError(("no dat/" + wanted + " (run tools/make_demo_data dat)").c_str());
+    loaded = wanted;
+    loadedDataset = framework.dataset.get();
+    framework.dsep = 0.15f; // the load chose its own spacing
+    framework.dtest = 0.83f * framework.dsep;
+    recompute();
+  }
+  waitForStepWork(); // the workers' computation of every step would share the cores with the frames
+  framework.animate = false;
+  framework.currentTimeStep = 1;
+  framework.showFps = false;
+  framework.showLegend = false;
+  framework.integrator = 30;
+  framework.streamlineStyle = layer == 4 ? 104 : 103;
+  auto show = [layer](bool on) {
+    framework.showBackground = on && layer <= 1;
+    framework.showArrows = on && (layer == 0 || layer == 2);
+    framework.showStreamlines = on && layer >= 3;
+  };
+  using Clock = std::chrono::steady_clock;
+  double floorSeconds = 0.0, layerSeconds = 0.0;
+  double floorCpu = 0.0, layerCpu = 0.0;
+  for (auto _ : state) {
+    show(false);
+    const double c0 = processSeconds();
+    auto t0 = Clock::now();
+    for (int k = 0; k < 10; ++k)
+      vortexFrame();
+    auto t1 = Clock::now();
+    const double c1 = processSeconds();
+    show(true);
+    for (int k = 0; k < 10; ++k)
+      vortexFrame();
+    auto t2 = Clock::now();
+    const double c2 = processSeconds();
+    floorSeconds += std::chrono::duration<double>(t1 - t0).count();
+    layerSeconds += std::chrono::duration<double>(t2 - t1).count();
+    floorCpu += c1 - c0;
+    layerCpu += c2 - c1;
+  }
+  const double frames = 10.0 * static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = 1e3 * floorSeconds / frames;
+  state.counters["layer_ms"] = 1e3 * layerSeconds / frames;
+  // Processor time per frame of every thread (the GL's rasteriser threads included): less
+  // affected than the wall time when other programs share the cores.
+  state.counters["floor_cpu_ms"] = 1e3 * floorCpu / frames;
+  state.counters["layer_cpu_ms"] = 1e3 * layerCpu / frames;
+  state.counters["ratio"] = floorSeconds > 0.0 ? layerSeconds / floorSeconds : 0.0;
+  framework.showLegend = true;
+}
+BENCHMARK(BM_LayerRatio)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 // A 1000 x 1000 curvilinear grid on about 10 x 10 (grid lines gently waved), one time step,
 // written once into a temporary directory; its path, or "" when it could not be written.
 std::string meshDirectory; // removed when the program ends
@@ -406,13 +483,6 @@ void BM_LiveSpacing(benchmark::State& state) {
   cancelStepWork();
 }
 BENCHMARK(BM_LiveSpacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-
-double processSeconds() {
-  rusage usage;
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 // The panel's Load of dat/doublegyre as the user sees it: the load, then the display's idle loop
 // (paceFrames, as GLUT runs it) until every step is computed, with the panel's defaults

@@ -49,8 +49,21 @@ void ShaderProgram::compile() {
   std::unique_ptr<char[]> vertexText = readTextFile(vertexPath.c_str());
   std::unique_ptr<char[]> fragmentText = readTextFile(fragmentPath.c_str());
   // A missing or empty file gives an empty source, which fails to compile and is reported below.
-  const GLcharARB* vertexSource = vertexText ? vertexText.get() : "";
-  const GLcharARB* fragmentSource = fragmentText ? fragmentText.get() : "";
+  std::string vertexString = vertexText ? vertexText.get() : "";
+  std::string fragmentString = fragmentText ? fragmentText.get() : "";
+  if (!definitions.empty()) {
+    // Right after the #version line, which must come before anything but comments.
+    for (std::string* source : {&vertexString, &fragmentString}) {
+      const std::size_t version = source->find("#version");
+      const std::size_t lineEnd = version == std::string::npos ? std::string::npos : source->find('\n', version);
+      if (lineEnd != std::string::npos)
+        source->insert(lineEnd + 1, definitions);
+      else
+        source->insert(0, definitions);
+    }
+  }
+  const GLcharARB* vertexSource = vertexString.c_str();
+  const GLcharARB* fragmentSource = fragmentString.c_str();
   glShaderSourceARB(vertexShader, 1, &vertexSource, nullptr);
   glShaderSourceARB(fragmentShader, 1, &fragmentSource, nullptr);
   glCompileShaderARB(vertexShader);

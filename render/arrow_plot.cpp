@@ -8,6 +8,8 @@
 #include "base/bounded_format.h"
 #include "compute/arrow_lattice.h"
 #include "gpu/shader_program.h"
+#include "gpu/shader_setup.h"
+#include "render/reference_drawing.h"
 #include "state/framework.h"
 #include "state/world_layout.h"
 
@@ -58,6 +60,51 @@ void drawPlainPoints(const std::vector<ArrowGlyph>& arrows, float cx, float cy, 
     glUseProgramObjectARB(program);
 }
 
+// The reference drawing (render/reference_drawing.h): one point primitive per arrow, its
+// direction set in uniforms between primitives.
+void drawArrowsOneByOne(const std::vector<ArrowGlyph>& arrows, float cx, float cy, GLhandleARB program) {
+  for (const ArrowGlyph& arrow : arrows) {
+    glUniform1fARB(glGetUniformLocationARB(program, "x"), arrow.directionX);
+    glUniform1fARB(glGetUniformLocationARB(program, "y"), arrow.directionY);
+    glUniform1iARB(glGetUniformLocationARB(program, "render_phase"), 3);
+    glPointSize(arrow.size);
+    glBegin(GL_POINTS);
+    vertexAt(arrow, cx, cy);
+    glEnd();
+  }
+  glPointSize(1.0f);
+}
+
+// Every arrow in one draw call: a point sprite per arrow, its direction and size as the
+// vertex attribute "arrow" beside its position.
+void drawArrowBatch(const std::vector<ArrowGlyph>& arrows, float cx, float cy, GLhandleARB program) {
+  const GLint location = glGetAttribLocationARB(program, "arrow");
+  if (location < 0) {
+    drawArrowsOneByOne(arrows, cx, cy, program); // a shader without the attribute
+    return;
+  }
+  struct ArrowVertex {
+    float x, y, z;      // world position
+    float dx, dy, size; // direction (any length) and sprite size in pixels
+  };
+  static std::vector<ArrowVertex> vertices; // kept between frames to reuse its memory
+  vertices.clear();
+  vertices.reserve(arrows.size());
+  for (const ArrowGlyph& arrow : arrows) {
+    const Point3 p = worldPosition(arrow.x, arrow.y, cx, cy, framework.viewScale);
+    vertices.push_back(ArrowVertex{p.x, p.y, p.z, arrow.directionX, arrow.directionY, arrow.size});
+  }
+  glUniform1iARB(glGetUniformLocationARB(program, "render_phase"), 1);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(ArrowVertex), &vertices[0].x);
+  glEnableVertexAttribArrayARB(static_cast<GLuint>(location));
+  glVertexAttribPointerARB(static_cast<GLuint>(location), 3, GL_FLOAT, GL_FALSE, sizeof(ArrowVertex), &vertices[0].dx);
+  glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size()));
+  glDisableVertexAttribArrayARB(static_cast<GLuint>(location));
+  glPopClientAttrib();
+}
+
 } // namespace
 
 void drawArrowPlot(float x0, float y0, float width, float height, float cx, float cy) {
@@ -93,15 +140,15 @@ void drawArrowPlot(float x0, float y0, float width, float height, float cx, floa
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glTexEnvf(GL_POINT_SPRITE, GL_COORD_REPLACE, 1.0f);
 
-  // One point primitive per arrow; its direction is set between primitives.
-  for (const ArrowGlyph& arrow : arrows) {
-    glUniform1fARB(glGetUniformLocationARB(program, "x"), arrow.directionX);
-    glUniform1fARB(glGetUniformLocationARB(program, "y"), arrow.directionY);
-    glUniform1iARB(glGetUniformLocationARB(program, "render_phase"), 1);
-    glPointSize(arrow.size);
-    glBegin(GL_POINTS);
-    vertexAt(arrow, cx, cy);
-    glEnd();
+  if (referenceDrawing()) {
+    drawArrowsOneByOne(arrows, cx, cy, program);
+  } else {
+    // The arrow phase's own program; the program in use comes back after.
+    const GLhandleARB previous = glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
+    const GLhandleARB arrowProgram = phaseProgram(1)->program;
+    glUseProgramObjectARB(arrowProgram);
+    drawArrowBatch(arrows, cx, cy, arrowProgram);
+    glUseProgramObjectARB(previous);
   }
 
   glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);

@@ -11,7 +11,9 @@
 #include "gpu/background_mesh.h"
 #include "gpu/background_textures.h"
 #include "gpu/shader_program.h"
+#include "gpu/shader_setup.h"
 #include "gpu/transfer_textures.h"
+#include "render/reference_drawing.h"
 #include "state/framework.h"
 #include "state/world_layout.h"
 
@@ -22,11 +24,26 @@ ShaderProgram* usableShader() {
   return (shader != nullptr && shader->usable) ? shader : nullptr;
 }
 
-void setRenderPhase(int phase) {
-  if (ShaderProgram* shader = usableShader()) {
-    glUniform1iARB(glGetUniformLocationARB(shader->program, "render_phase"), phase);
-    glUniform3fvARB(glGetUniformLocationARB(shader->program, "no_data_colour"), 1, framework.noDataColor);
-  }
+// Puts the program that draws the background in use: the background phase's own, or the
+// program of every phase in its reference phase. Returns the program that was in use, for
+// restoreProgram; nothing without a usable program.
+GLhandleARB useBackgroundProgram() {
+  ShaderProgram* shader = usableShader();
+  if (shader == nullptr)
+    return 0;
+  const GLhandleARB previous = glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
+  const bool reference = referenceDrawing();
+  if (!reference)
+    shader = phaseProgram(0);
+  glUseProgramObjectARB(shader->program);
+  glUniform1iARB(glGetUniformLocationARB(shader->program, "render_phase"), reference ? 2 : 0);
+  glUniform3fvARB(glGetUniformLocationARB(shader->program, "no_data_colour"), 1, framework.noDataColor);
+  return previous;
+}
+
+void restoreProgram(GLhandleARB previous) {
+  if (usableShader() != nullptr)
+    glUseProgramObjectARB(previous);
 }
 
 void vertexAt(const float* vertex, float cx, float cy) {
@@ -93,6 +110,20 @@ void drawMesh(const Grid& grid, float cx, float cy) {
 
 } // namespace
 
+void bindTransferTables(bool alphaEdited) {
+  if (referenceDrawing()) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_1D, framework.colorTexture);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_1D,
+                  (alphaEdited && framework.alphaTexture != 0) ? framework.alphaTexture : opaqueAlphaTexture());
+  } else {
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_1D, backgroundTransferTexture(alphaEdited));
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
 void drawBackground(const Grid& grid, float cx, float cy, bool alphaEdited) {
   const int slot = framework.currentTimeStep - 1;
   const bool pressure = framework.backgroundChannel == 40;
@@ -102,17 +133,11 @@ void drawBackground(const Grid& grid, float cx, float cy, bool alphaEdited) {
   const unsigned int texture = pressure ? framework.pressureTextures[slot] : framework.temperatureTextures[slot];
 
   glPushMatrix();
-  // The transfer functions: colour on unit 2; on unit 3 the alpha function once the alpha bar
-  // holds a point, full opacity before.
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_1D, framework.colorTexture);
-  glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_1D,
-                (alphaEdited && framework.alphaTexture != 0) ? framework.alphaTexture : opaqueAlphaTexture());
+  bindTransferTables(alphaEdited);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
-  setRenderPhase(0);
+  const GLhandleARB previous = useBackgroundProgram();
   glColor3f(1.0f, 1.0f, 1.0f); // without shaders the grey texture shows as it is
 
   // The mesh needs the texture of one texel per vertex; a set built otherwise draws as a quad.
@@ -122,5 +147,6 @@ void drawBackground(const Grid& grid, float cx, float cy, bool alphaEdited) {
   else
     drawQuad(grid, cx, cy, info);
   glDisable(GL_TEXTURE_2D);
+  restoreProgram(previous);
   glPopMatrix();
 }

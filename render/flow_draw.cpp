@@ -14,8 +14,10 @@
 #include "gpu/particle_buffers.h"
 #include "gpu/trail_layer.h"
 #include "gpu/shader_program.h"
-#include "gpu/transfer_textures.h"
+#include "gpu/shader_setup.h"
+#include "render/background_draw.h"
 #include "render/legend_draw.h"
+#include "render/reference_drawing.h"
 #include "state/framework.h"
 
 namespace {
@@ -236,21 +238,24 @@ void drawFtleBackground(float cx, float cy, bool alphaEdited) {
     return;
   ShaderProgram* shader = framework.shaderProgram;
   const bool shading = shader != nullptr && shader->usable;
+  // The background phase's own program, or the program of every phase for the reference drawing;
+  // the program in use comes back at the end.
+  const GLhandleARB previous = shading ? glGetHandleARB(GL_PROGRAM_OBJECT_ARB) : 0;
+  if (shading && !referenceDrawing())
+    shader = phaseProgram(0);
+  if (shading)
+    glUseProgramObjectARB(shader->program);
   glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
   pushDataToWorld(cx, cy);
-  // As the other backgrounds: the colour transfer function on unit 2, the alpha one (or full
-  // opacity) on unit 3, the values on unit 0, read by the shader's background phase.
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_1D, framework.colorTexture);
-  glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_1D,
-                (alphaEdited && framework.alphaTexture != 0) ? framework.alphaTexture : opaqueAlphaTexture());
-  glActiveTexture(GL_TEXTURE0);
+  // As the other backgrounds: the transfer tables, and the values on unit 0, read by the
+  // shader's background phase.
+  bindTransferTables(alphaEdited);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, ftleValueTexture());
   if (shading) {
     shader->setSampler("background", 0);
-    glUniform1iARB(glGetUniformLocationARB(shader->program, "render_phase"), 0);
+    glUniform1iARB(glGetUniformLocationARB(shader->program, "render_phase"), referenceDrawing() ? 2 : 0);
+    glUniform3fvARB(glGetUniformLocationARB(shader->program, "no_data_colour"), 1, framework.noDataColor);
   }
   glColor3f(1.0f, 1.0f, 1.0f);
   quad(results.lattice);
@@ -263,7 +268,7 @@ void drawFtleBackground(float cx, float cy, bool alphaEdited) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   quad(results.lattice);
   if (shading)
-    glUseProgramObjectARB(shader->program);
+    glUseProgramObjectARB(previous);
   glPopMatrix();
   glPopAttrib();
 }
