@@ -82,6 +82,16 @@ StreamlineStatus runStreamlineSteps(Dataset& dataset, const StreamlineSettings& 
   return atBudget ? StreamlineStatus::BudgetReached : StreamlineStatus::Complete;
 }
 
+// Hands part `slot` of an export of `steps` time steps to `writer`: slots run through the steps of
+// each method in file order. False with the write's errno in `error` when it failed.
+bool addSlot(VtkLinesWriter& writer, const ExportPart& part, std::size_t slot, std::size_t steps, int& error) {
+  errno = 0;
+  if (writer.add(part, kExportMethods[slot / steps], static_cast<int>(slot % steps) + 1))
+    return true;
+  error = errno != 0 ? errno : EIO;
+  return false;
+}
+
 // The export's writer thread: takes the parts of the file in file order as the workers' results
 // bring them and hands each to a VtkLinesWriter.
 class PartQueue {
@@ -126,7 +136,6 @@ public:
 
 private:
   void run() {
-    static constexpr int kMethods[3] = {kExportEuler, kExportRungeKutta, kExportEvenlySpaced};
     for (std::size_t slot = 0; slot < parts_.size(); ++slot) {
       ExportPart part;
       {
@@ -136,11 +145,7 @@ private:
           return;
         part = std::move(parts_[slot]);
       }
-      const int method = kMethods[slot / static_cast<std::size_t>(steps_)];
-      const int timestep = static_cast<int>(slot % static_cast<std::size_t>(steps_)) + 1;
-      errno = 0;
-      if (!writer_.add(part, method, timestep)) {
-        error_ = errno != 0 ? errno : EIO;
+      if (!addSlot(writer_, part, slot, steps_, error_)) {
         failed_ = true;
         return;
       }
@@ -232,15 +237,8 @@ StreamlineExport exportStreamlinesFor(Dataset& dataset, const StreamlineSettings
   }
   int error = 0;
   bool written = writing ? queue.finish(error) : true;
-  static constexpr int kMethods[3] = {kExportEuler, kExportRungeKutta, kExportEvenlySpaced};
-  for (std::size_t slot = 0; written && slot < later.size(); ++slot) {
-    errno = 0;
-    if (!writer.add(later[slot], kMethods[slot / static_cast<std::size_t>(steps)],
-                    static_cast<int>(slot % static_cast<std::size_t>(steps)) + 1)) {
-      error = errno != 0 ? errno : EIO;
-      written = false;
-    }
-  }
+  for (std::size_t slot = 0; written && slot < later.size(); ++slot)
+    written = addSlot(writer, later[slot], slot, static_cast<std::size_t>(steps), error);
   if (written) {
     errno = 0;
     written = writer.finish(title, out, &result.counts);

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "gpu/layer_support.h"
+
 namespace {
 
 GLuint framebuffer = 0;
@@ -9,34 +11,10 @@ GLuint texture = 0;
 int layerWidth = 0;
 int layerHeight = 0;
 
-// A quad over the whole viewport, in clip coordinates, texture coordinates 0..1.
-void wholeViewport() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex2f(-1.0f, -1.0f);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex2f(1.0f, -1.0f);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex2f(1.0f, 1.0f);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex2f(-1.0f, 1.0f);
-  glEnd();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-}
-
 } // namespace
 
 bool lineLayerAvailable() {
-  return GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+  return framebufferObjectsAvailable();
 }
 
 void paintLineLayer(int width, int height, const std::function<void()>& strokes) {
@@ -92,7 +70,7 @@ void addLineLayer() {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  wholeViewport();
+  drawViewportQuad();
   glPopAttrib();
   glActiveTexture(static_cast<GLenum>(activeTexture));
 }

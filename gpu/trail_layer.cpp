@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "gpu/layer_support.h"
+
 namespace {
 
 GLuint framebuffer = 0;
@@ -30,34 +32,10 @@ struct LayerTarget {
   }
 };
 
-// A quad over the whole viewport, in clip coordinates, texture coordinates 0..1.
-void wholeViewport() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex2f(-1.0f, -1.0f);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex2f(1.0f, -1.0f);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex2f(1.0f, 1.0f);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex2f(-1.0f, 1.0f);
-  glEnd();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-}
-
 } // namespace
 
 bool trailLayerAvailable() {
-  return GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+  return framebufferObjectsAvailable();
 }
 
 void clearTrailLayer(int width, int height) {
@@ -111,14 +89,14 @@ void paintTrailLayer(int width, int height, float keep, const std::function<void
     glBindTexture(GL_TEXTURE_2D, textures[front]);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(keep, keep, keep, keep);
-    wholeViewport();
+    drawViewportQuad();
     // Less one step of 8 bits everywhere: a faint stroke would otherwise round back up forever.
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
     glBlendFunc(GL_ONE, GL_ONE);
     glColor4f(1.0f / 255.0f, 1.0f / 255.0f, 1.0f / 255.0f, 1.0f / 255.0f);
-    wholeViewport();
+    drawViewportQuad();
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     strokes();
@@ -142,7 +120,7 @@ void drawTrailLayer() {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  wholeViewport();
+  drawViewportQuad();
   glPopAttrib();
   glActiveTexture(static_cast<GLenum>(activeTexture));
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -12,15 +13,24 @@
 #include "base/output_file.h"
 #include "streamlines/streamline_store.h"
 
+namespace {
+
+// Each method's sets, with its number, in the order the file holds them.
+struct MethodSets {
+  const std::vector<std::unique_ptr<StreamlineSet>>* sets;
+  int method;
+};
+std::array<MethodSets, 3> setsInFileOrder(const StreamlineStore& store) {
+  return {{{&store.eulerSets, kExportMethods[0]},
+           {&store.rungeKuttaSets, kExportMethods[1]},
+           {&store.evenlySpacedSets, kExportMethods[2]}}};
+}
+
+} // namespace
+
 std::vector<ExportedLine> exportedLines(const StreamlineStore& store) {
   std::vector<ExportedLine> lines;
-  const struct {
-    const std::vector<std::unique_ptr<StreamlineSet>>* sets;
-    int method;
-  } lists[] = {{&store.eulerSets, kExportEuler},
-               {&store.rungeKuttaSets, kExportRungeKutta},
-               {&store.evenlySpacedSets, kExportEvenlySpaced}};
-  for (const auto& list : lists) {
+  for (const MethodSets& list : setsInFileOrder(store)) {
     for (std::size_t t = 0; t < list.sets->size(); ++t) {
       if (!(*list.sets)[t])
         continue; // a time step whose computation was cancelled has no lines
@@ -199,13 +209,7 @@ bool writeStreamlinesVtk(const StreamlineStore& store, const std::string& title,
   VtkLinesWriter writer;
   if (!writer.open(""))
     return false;
-  const struct {
-    const std::vector<std::unique_ptr<StreamlineSet>>* sets;
-    int method;
-  } lists[] = {{&store.eulerSets, kExportEuler},
-               {&store.rungeKuttaSets, kExportRungeKutta},
-               {&store.evenlySpacedSets, kExportEvenlySpaced}};
-  for (const auto& list : lists) {
+  for (const MethodSets& list : setsInFileOrder(store)) {
     for (std::size_t t = 0; t < list.sets->size(); ++t) {
       if (!writer.add(formatExportPart((*list.sets)[t].get()), list.method, static_cast<int>(t) + 1))
         return false;

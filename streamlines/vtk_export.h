@@ -12,6 +12,8 @@ struct StreamlineStore;
 constexpr int kExportEuler = 10;
 constexpr int kExportRungeKutta = 20;
 constexpr int kExportEvenlySpaced = 30;
+// The methods in the order the file holds them.
+constexpr int kExportMethods[3] = {kExportEuler, kExportRungeKutta, kExportEvenlySpaced};
 
 // One exported line with its cell values.
 struct ExportedLine {
