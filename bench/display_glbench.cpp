@@ -28,6 +28,8 @@
 #include "compute/step_schedule.h"
 #include "compute/step_work.h"
 #include "compute/streamline_computation.h"
+#include "controls/dataset_list.h"
+#include "controls/dataset_load.h"
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
 #include "display/background_rebuild.h"
@@ -484,16 +486,17 @@ void BM_LiveSpacing(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveSpacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// The panel's Load of dat/doublegyre as the user sees it: the load, then the display's idle loop
-// (paceFrames, as GLUT runs it) until every step is computed, with the panel's defaults
-// (animation on, arrows, the frame rate). Arg: frameCap (60 the default, 0 back to back). Counters:
-// frames drawn meanwhile, and the process's processor time (every thread, the GL's included) over
-// the wall time. Compare one core with two by running it under `taskset -c 0` and without.
+// The panel's Load of dat/doublegyre as the user sees it (loadDatasetEntry in the background): the load, then the
+// display's idle loop (paceFrames, as GLUT runs it) until every step is computed, with the panel's defaults (animation
+// on, arrows, the frame rate). Arg: frameCap (60 the default, 0 back to back). Counters: frames drawn meanwhile, and
+// the process's processor time (every thread, the GL's included) over the wall time. Compare one core with two by
+// running it under `taskset -c 0` and without.
 void BM_LoadWhileDisplaying(benchmark::State& state) {
   if (!display())
     return state.SkipWithError(setUpError.c_str());
   useLayers(0);
   framework.frameCap = static_cast<int>(state.range(0));
+  fillDatasetList(framework);
   long frames = 0;
   double cpu = 0.0;
   double wall = 0.0;
@@ -505,7 +508,8 @@ void BM_LoadWhileDisplaying(benchmark::State& state) {
     const double cpuStart = processSeconds();
     Timer clock;
     clock.start();
-    if (!framework.loadDataset("dat/doublegyre/", true) || framework.dataset == nullptr)
+    std::string message;
+    if (loadDatasetEntry(framework, findDatasetEntry(framework, "doublegyre"), message, true) != LoadOutcome::Loaded)
       return state.SkipWithError("no dat/doublegyre (run tools/make_demo_data dat)");
     framework.currentTimeStep = 1;
     recompute();

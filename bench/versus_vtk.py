@@ -10,10 +10,17 @@ them with VTK at the same spacings (Runge-Kutta 2, step 0.04 world units, Separa
 dsep and SeparatingDistanceRatio 5/6 in world units, start at the centre of the box, VTK's
 other defaults), and prints for every spacing both times (VTK's: the best of --repeats runs of
 Update), their ratio, and the number of lines and their mean length for both.
+
+Where VTK's filter crashes (VTK 9.1 ends with SIGSEGV in AddToAllPoints at some spacings), the
+table gives a lower bound of VTK's time instead: how long the placement ran before the crash
+(from a line the child writes just before Update to the child's end, less the same interval of a
+child that ends itself with SIGSEGV at that point), marked ">" with the ratio it implies.
 """
 
 import argparse
 import json
+import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -60,6 +67,10 @@ def place_with_vtk(image, centre, dsep, repeats):
         f.SetSeparatingDistance(dsep)
         f.SetSeparatingDistanceRatio(RATIO)
         f.SetComputeVorticity(False)
+        # The parent times a crash from this line on.
+        print("start", flush=True)
+        if os.environ.get("VERSUS_VTK_SELF_KILL"):
+            os.kill(os.getpid(), signal.SIGSEGV)
         start = time.perf_counter()
         f.Update()
         elapsed = time.perf_counter() - start
@@ -77,15 +88,39 @@ def place_with_vtk(image, centre, dsep, repeats):
     return best, count, length / max(count, 1)
 
 
-def place_in_child(path, dsep, repeats):
-    """place_with_vtk in a fresh interpreter: a second placement in one process crashes VTK 9.1."""
-    out = subprocess.run(
-        [sys.executable, __file__, "--one", path, str(dsep), str(repeats)], capture_output=True, text=True
+def place_in_child(path, dsep, repeats, self_kill=False):
+    """place_with_vtk in a fresh interpreter: a second placement in one process crashes VTK 9.1.
+
+    Returns (seconds, lines, mean length), or (None, seconds from the start line to the child's
+    end, None) when the child did not finish."""
+    env = dict(os.environ)
+    if self_kill:
+        env["VERSUS_VTK_SELF_KILL"] = "1"
+    child = subprocess.Popen(
+        [sys.executable, __file__, "--one", path, str(dsep), str(repeats)],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        text=True,
+        env=env,
     )
-    if out.returncode != 0:
-        return None  # VTK 9.1 crashes on some spacings (SIGSEGV at dsep 0.2 on the doublegyre)
-    seconds, count, mean = out.stdout.split()
+    started = None
+    lines = []
+    for line in child.stdout:
+        if line.strip() == "start":
+            started = time.perf_counter()
+        else:
+            lines.append(line)
+    child.wait()
+    ended = time.perf_counter()
+    if child.returncode != 0:
+        return None, (ended - started) if started is not None else None, None
+    seconds, count, mean = lines[-1].split()
     return float(seconds), int(count), float(mean)
+
+
+def crash_overhead(path):
+    """The shortest interval from the start line to the end of a child that crashes right there."""
+    return min(place_in_child(path, 1.0, 1, self_kill=True)[1] for _ in range(5))
 
 
 def main():
@@ -118,18 +153,30 @@ def main():
               "| mean length VTK |")
         print("|---|---|---|---|---|---|---|---|---|---|", flush=True)
         vtk_runs = {}
+        overheads = {}
         for (data, dsep, steps), b in ours.items():
             key = (data, dsep)
+            path = f"{fields}/{data}.txt"
             if key not in vtk_runs:
-                runs = [place_in_child(f"{fields}/{data}.txt", float(dsep), 1) for _ in range(args.repeats)]
-                done = [r for r in runs if r is not None]
-                vtk_runs[key] = min(done) if done else None
-            if vtk_runs[key] is None:
-                print(f"| {data} | {dsep} | {steps} | {b['cpu_time']:.2f} | VTK crashed | | {int(b['lines'])} | | "
-                      f"{b['mean_length']:.2f} | |", flush=True)
+                runs = [place_in_child(path, float(dsep), 1) for _ in range(args.repeats)]
+                done = [r for r in runs if r[0] is not None]
+                if done:
+                    vtk_runs[key] = min(done)
+                else:
+                    if data not in overheads:
+                        overheads[data] = crash_overhead(path)
+                    # The placement ran at least this long before it crashed.
+                    vtk_runs[key] = min(r[1] for r in runs) - overheads[data]
+            ms = b["cpu_time"]  # the benchmarks report milliseconds
+            if not isinstance(vtk_runs[key], tuple):
+                bound = vtk_runs[key] * 1e3
+                print(
+                    f"| {data} | {dsep} | {steps} | {ms:.2f} | > {bound:.1f} (crashed) | > {bound / ms:.1f} | "
+                    f"{int(b['lines'])} | | {b['mean_length']:.2f} | |",
+                    flush=True,
+                )
                 continue
             seconds, count, mean = vtk_runs[key]
-            ms = b["cpu_time"]  # the benchmarks report milliseconds
             print(
                 f"| {data} | {dsep} | {steps} | {ms:.2f} | {seconds * 1e3:.1f} | {seconds * 1e3 / ms:.1f} | "
                 f"{int(b['lines'])} | {count} | {b['mean_length']:.2f} | {mean:.2f} |",

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <utility>
 
+#include "compute/worker_pool.h"
 #include "dataset/dataset.h"
 #include "dataset/loader.h"
 #include "state/framework.h"
@@ -54,7 +55,8 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
   std::streambuf* savedErrors = std::cerr.rdbuf(errors.rdbuf());
   bool loaded = false;
   try {
-    loaded = fw.loadDataset(path, inBackground);
+    // In the background the steps after the first are read on as many threads as there are cores.
+    loaded = fw.loadDataset(path, inBackground, nullptr, inBackground ? WorkerPool::hardwareThreads() : 0);
   } catch (...) {
     std::cerr.rdbuf(savedErrors);
     throw;

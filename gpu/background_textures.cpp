@@ -2,9 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <string>
 
 #include "colormap/background.h"
+#include "colormap/texture_levels.h"
 #include "compute/step_schedule.h"
 #include "dataset/dataset.h"
 #include "gpu/gl_limits.h"
@@ -34,12 +36,41 @@ void uploadBackground(unsigned int& slot, BackgroundTextureInfo& info, int texel
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Two 32-bit floats a texel: the value as luminance (a grey level when drawn without shaders),
   // whether there is data as alpha. Filtering then interpolates both between the texel centres.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA32F_ARB, texelsPerRow, rows, 0, GL_LUMINANCE_ALPHA, GL_FLOAT, image);
   // Where several texels fall on one pixel (a fine grid seen whole) a smaller level gives their
   // mean, and is read as fast as a small texture: the value of its texels with data is still
   // luminance over alpha, since a texel without data holds 0 in both. Drawn larger than its
-  // texels, the full level is read, exactly as above.
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // texels, the full level is read, exactly as above. The levels are computed here rather than by
+  // glGenerateMipmap, which a software GL draws level by level on its threads while the step
+  // workers want the cores; the storage of all levels is made at once where the GL can, since
+  // defining level after level makes it allocate and copy again.
+  int levelCount = 1;
+  for (int size = std::max(texelsPerRow, rows); size > 1; size /= 2)
+    ++levelCount;
+  const bool storage = GLEW_VERSION_4_2 || GLEW_ARB_texture_storage;
+  if (storage) {
+    glTexStorage2D(GL_TEXTURE_2D, levelCount, GL_LUMINANCE_ALPHA32F_ARB, texelsPerRow, rows);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texelsPerRow, rows, GL_LUMINANCE_ALPHA, GL_FLOAT, image);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA32F_ARB, texelsPerRow, rows, 0, GL_LUMINANCE_ALPHA, GL_FLOAT,
+                 image);
+  }
+  static TextureLevel levels[2]; // kept between uploads, all on the display's thread
+  const float* larger = image;
+  int largerRows = rows;
+  int largerTexels = texelsPerRow;
+  for (int level = 1; level < levelCount; ++level) {
+    TextureLevel& next = levels[level % 2];
+    halveTextureLevel(larger, largerRows, largerTexels, kBackgroundTexelFloats, next);
+    if (storage)
+      glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, next.texelsPerRow, next.rows, GL_LUMINANCE_ALPHA, GL_FLOAT,
+                      next.texels.data());
+    else
+      glTexImage2D(GL_TEXTURE_2D, level, GL_LUMINANCE_ALPHA32F_ARB, next.texelsPerRow, next.rows, 0, GL_LUMINANCE_ALPHA,
+                   GL_FLOAT, next.texels.data());
+    larger = next.texels.data();
+    largerRows = next.rows;
+    largerTexels = next.texelsPerRow;
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Clamped, so that linear filtering at the domain's border never blends in the opposite border.
