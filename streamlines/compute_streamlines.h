@@ -24,10 +24,10 @@ constexpr int kMaxSeedGridSize = 100;
 constexpr long long kStreamlineBudgetBytes = 512LL * 1024 * 1024;
 // Stored points the proximity tests of the evenly spaced placements of a whole dataset may visit,
 // shared equally by its time steps: what bounds the time a placement takes whatever dsep, dtest
-// and the field. On the demo datasets a drawn point costs 15 to 80 visits (bench/streamlines_bench,
-// Spacing/*), so a step of 100 gets room for some 500 000 drawn points; a placement that still
-// reaches its share stops there and keeps its lines. A visit takes about 2 ns (Crowded/*): a
-// dataset of one step spends some 10 s at most.
+// and the field. On the demo datasets a drawn point costs 9 to 42 visits (bench/streamlines_bench,
+// Spacing/*), so a step of 100 gets room for some 950 000 drawn points; a placement that still
+// reaches its share stops there and keeps its lines. A visit takes about 4 ns (Crowded/*): a
+// dataset of one step spends some 16 s at most.
 constexpr long long kStreamlineWorkBudget = 4000000000LL;
 // Bytes an evenly spaced point takes in the store: position, width, cell index, its copy in the
 // proximity grid, and the growth room of those lists. An Euler or Runge-Kutta point: position
