@@ -46,9 +46,16 @@ void uploadBackground(unsigned int& slot, BackgroundTextureInfo& info, int texel
   int levelCount = 1;
   for (int size = std::max(texelsPerRow, rows); size > 1; size /= 2)
     ++levelCount;
-  const bool storage = GLEW_VERSION_4_2 || GLEW_ARB_texture_storage;
+  bool storage = GLEW_VERSION_4_2 || GLEW_ARB_texture_storage;
   if (storage) {
+    // Errors left by earlier calls are not this call's.
+    for (int k = 0; k < 8 && glGetError() != GL_NO_ERROR; ++k) {
+    }
     glTexStorage2D(GL_TEXTURE_2D, levelCount, GL_LUMINANCE_ALPHA32F_ARB, texelsPerRow, rows);
+    // A GL that refuses this format for its storage gets the levels one by one.
+    storage = glGetError() == GL_NO_ERROR;
+  }
+  if (storage) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texelsPerRow, rows, GL_LUMINANCE_ALPHA, GL_FLOAT, image);
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA32F_ARB, texelsPerRow, rows, 0, GL_LUMINANCE_ALPHA, GL_FLOAT,

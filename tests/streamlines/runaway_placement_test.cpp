@@ -78,8 +78,9 @@ TEST(RunawayPlacement, ADtestBelowAHundredthOfDsepIsRefusedBeforeItStarts) {
     SCOPED_TRACE(c.dtest);
     std::string reason;
     EXPECT_EQ(checkSpacing(c.dsep, c.dtest, box, reason), c.accepted) << reason;
-    if (!c.accepted)
+    if (!c.accepted) {
       EXPECT_NE(reason.find("must be at least 0.01 of dsep"), std::string::npos) << reason;
+    }
   }
 }
 
