@@ -526,8 +526,8 @@ void BM_LoadWhileDisplaying(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadWhileDisplaying)->Arg(60)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The display showing a still picture of dat/vortex (animation off, nothing changing) for 5 s
-// of its idle loop: the process's processor time per second of wall time (a core's share), and
+// The display showing a still picture of dat/vortex (animation off, nothing changing, every step
+// published) for 5 s of its idle loop: the process's processor time per second of wall time (a core's share), and
 // the frames drawn per second. Arg: frameCap.
 void BM_StillDisplay(benchmark::State& state) {
   if (!display())
@@ -538,6 +538,8 @@ void BM_StillDisplay(benchmark::State& state) {
   cancelStepWork();
   startStepWork(true);
   waitForStepWork();
+  // The first frame publishes the computed steps (their uploads); the still picture starts after it.
+  render();
   double cpu = 0.0;
   double wall = 0.0;
   long frames = 0;
