@@ -12,26 +12,6 @@ int front = 0; // the texture that holds the picture
 int layerWidth = 0;
 int layerHeight = 0;
 
-// Binds the layer's framebuffer with texture `target` to draw into, keeping what was bound.
-struct LayerTarget {
-  GLint drawBinding = 0;
-  GLint readBinding = 0;
-  explicit LayerTarget(int target) {
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    glPushAttrib(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[target], 0);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glViewport(0, 0, layerWidth, layerHeight);
-  }
-  ~LayerTarget() {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
-    glPopAttrib();
-  }
-};
-
 } // namespace
 
 bool trailLayerAvailable() {
@@ -45,26 +25,14 @@ void clearTrailLayer(int width, int height) {
     glGenFramebuffers(1, &framebuffer);
     glGenTextures(2, textures);
   }
-  GLint activeTexture = GL_TEXTURE0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-  glPushAttrib(GL_TEXTURE_BIT);
-  glActiveTexture(GL_TEXTURE0);
   if (width != layerWidth || height != layerHeight) {
-    for (GLuint texture : textures) {
-      glBindTexture(GL_TEXTURE_2D, texture);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    for (GLuint texture : textures)
+      sizeLayerTexture(texture, width, height);
     layerWidth = width;
     layerHeight = height;
   }
-  glPopAttrib();
-  glActiveTexture(static_cast<GLenum>(activeTexture));
   for (int k = 0; k < 2; ++k) {
-    LayerTarget target(k);
+    LayerTarget target(framebuffer, textures[k], layerWidth, layerHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
@@ -77,7 +45,7 @@ void paintTrailLayer(int width, int height, float keep, const std::function<void
     clearTrailLayer(width, height);
   const int back = 1 - front;
   {
-    LayerTarget target(back);
+    LayerTarget target(framebuffer, textures[back], layerWidth, layerHeight);
     GLint activeTexture = GL_TEXTURE0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
@@ -109,18 +77,5 @@ void paintTrailLayer(int width, int height, float keep, const std::function<void
 void drawTrailLayer() {
   if (framebuffer == 0 || layerWidth < 1)
     return;
-  GLint activeTexture = GL_TEXTURE0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glActiveTexture(GL_TEXTURE0);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, textures[front]);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  drawViewportQuad();
-  glPopAttrib();
-  glActiveTexture(static_cast<GLenum>(activeTexture));
+  layLayerTexture(textures[front], GL_ONE_MINUS_SRC_ALPHA);
 }
