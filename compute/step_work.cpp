@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "colormap/background.h"
@@ -114,6 +115,10 @@ bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
     outstanding_ = static_cast<int>(order_.size());
     threads_ = std::max(1, std::min(threads, static_cast<int>(order_.size())));
   }
+  // As with the reader's seam: tests that must meet a computation running make every step slow.
+  const char* slow = std::getenv("TARNIX_SLOW_STEP_MS");
+  const long milliseconds = slow != nullptr ? std::strtol(slow, nullptr, 10) : 0;
+  slowness_ = std::chrono::milliseconds(milliseconds > 0 && milliseconds <= 10000 ? milliseconds : 0);
   active_ = true;
   const bool started = pool_.start(
       static_cast<int>(order_.size()), threads,
@@ -124,6 +129,8 @@ bool StepRunner::start(const Dataset& dataset, StepPlan plan, std::vector<int> o
           std::unique_lock<std::mutex> lock(mutex_);
           room_.wait(lock, [&] { return held_ < 2 * threads_ || cancel.load(); });
           ++held_;
+          if (slowness_.count() > 0)
+            room_.wait_for(lock, slowness_, [&] { return cancel.load(); });
         }
         StepResult result =
             computeTimeStepGuarded(*dataset_, locator_, plan_, order_[static_cast<std::size_t>(item)], cancel);

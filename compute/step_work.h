@@ -116,7 +116,8 @@ private:
   std::condition_variable room_; // a finished result was taken, or the run was cancelled
   std::vector<StepResult> finished_;
   int threads_ = 1;
-  int held_ = 0; // results being computed or waiting in finished_
+  std::chrono::milliseconds slowness_{0}; // TARNIX_SLOW_STEP_MS: the wait before each step
+  int held_ = 0;                          // results being computed or waiting in finished_
   int outstanding_ = 0;
   bool active_ = false; // started and not joined: the dataset is alive
 };

@@ -527,11 +527,15 @@ std::size_t countOf(const std::string& output, const std::string& text) {
 
 // The time steps of a load are computed on worker threads; Cancel beside the progress bar,
 // Escape in the display window, a new Load and Close each stop them, and the program goes on.
-// A small dsep makes every step slow enough (a placement of many lines) to be met running.
+// Every step's computation is slowed down (200 ms before it starts, cut short by a cancel), so
+// that a load of 100 steps takes 10 s on two threads and is still running when the cancel comes,
+// however fast the machine computes.
 TEST_F(PanelEndToEnd, CancelStopsALoadACalculateAndASecondLoad) {
   fs::create_directories(dir_.file("dat/slow"));
   writeRotation(dir_.file("dat/slow"), 40, 10.0f, 100);
+  ::setenv("TARNIX_SLOW_STEP_MS", "200", 1);
   std::string panel = startPanel();
+  ::unsetenv("TARNIX_SLOW_STEP_MS");
   ASSERT_FALSE(panel.empty()) << program_->stderrText();
   click(panel, centreOf(1062));
   keys(panel, "ctrl+a");
