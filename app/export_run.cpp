@@ -33,7 +33,10 @@ bool loadNamedDataset(const std::string& name, int readerThreads) {
     return false;
   }
   if (!framework.loadDataset(path, readerThreads > 0, &stopFlag(), readerThreads)) {
-    std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
+    if (!framework.loadRefusal.empty())
+      std::fprintf(stderr, "tarnix: %s\n", framework.loadRefusal.c_str());
+    else
+      std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
     return false;
   }
   if (framework.dataset == nullptr || framework.dataset->stepCount < 1) {

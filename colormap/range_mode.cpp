@@ -9,7 +9,7 @@
 const Channel* storedChannel(const Dataset& dataset, int channel, int timeStep) {
   if (channel < 0 || channel >= kChannelSlots || !dataset.series[channel])
     return nullptr;
-  if (timeStep < 0 || timeStep >= kMaxTimeSteps || timeStep >= dataset.readSteps())
+  if (timeStep < 0 || timeStep >= dataset.seriesLength() || timeStep >= dataset.readSteps())
     return nullptr;
   const Channel* c = dataset.series[channel][timeStep];
   return (c != nullptr && c->values) ? c : nullptr;
@@ -18,7 +18,7 @@ const Channel* storedChannel(const Dataset& dataset, int channel, int timeStep) 
 ValueRange wholeDatasetRange(const Dataset& dataset, int channel) {
   ValueRange range;
   bool any = false;
-  const int steps = std::min(dataset.readSteps(), kMaxTimeSteps);
+  const int steps = std::min(dataset.readSteps(), dataset.seriesLength());
   for (int t = 0; t < steps; ++t) {
     const Channel* c = storedChannel(dataset, channel, t);
     if (c == nullptr || !(c->minimum <= c->maximum))

@@ -151,7 +151,7 @@ void startWork(Start kind) {
     withBackgrounds = slots != nullptr;
     // The steps of the new dataset never show an older one's textures.
     if (withBackgrounds) {
-      for (int t = 0; t < steps; ++t)
+      for (int t = 0; t < std::max(steps, slots->slotCount()); ++t)
         slots->release(t);
       // The whole set is checked before any step is computed: every step's textures are kept.
       if (!slots->allowSet(steps))

@@ -67,6 +67,8 @@ public:
   virtual bool allowSet(int steps) = 0;
   // Empties the slots of time step t (0-based).
   virtual void release(int t) = 0;
+  // Time steps that have slots (some may be empty).
+  virtual int slotCount() const { return 0; }
   // Takes the images of time step t, each `rows` rows of `texelsPerRow` texels
   // (colormap/background.h); a null image stands for a scalar the dataset does not have. The flags
   // tell whether some texel of an image has no data.

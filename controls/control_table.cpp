@@ -212,9 +212,11 @@ std::vector<ControlDef> buildTable() {
       countEdit(1073, {386, 285, 30, 14}, &F::lineSteps, CountLimit::LineSteps, "50"),
       progress,
       button(1074, "Cancel", {390, 345, 50, 15}, E::Cancel),
-      // Added in free places of the original groups: the background as texture or as the grid's
-      // cells (beside Load), fitting the view again (beside Apply), how the evenly spaced lines
-      // meet the background (beside the line styles).
+      // Added in free places of the original groups: the memory the time steps of a load may take
+      // and the background as texture or as the grid's cells (beside Load), fitting the view again (beside Apply), how
+      // the evenly spaced lines meet the background (beside the line styles).
+      label("Memory MB:", {14, 84, 44, 11}),
+      countEdit(kMemoryBudgetId, {58, 81, 36, 14}, &F::memoryBudget, CountLimit::MemoryBudget, ""),
       label("Draw:", {158, 84, 22, 11}),
       optionChoice(kBackgroundMeshId, "texture|mesh", {181, 81, 59, 14}, &F::backgroundMesh, "0"),
       button(kFitId, "Fit", {89, 161, 30, 15}, E::Fit),
@@ -330,6 +332,8 @@ std::string describeCount(const ControlDef& item) {
     return "Trail length";
   case 1113:
     return "Seeds on the rake";
+  case kMemoryBudgetId:
+    return "Memory budget (MB)";
   default:
     return "Value";
   }

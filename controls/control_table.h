@@ -65,9 +65,21 @@ constexpr int kLineStepsId = 1073;
 constexpr int kFitId = 1097;
 constexpr int kBackgroundMeshId = 1098; // "texture" or "mesh" beside Load
 constexpr int kLineBlendId = 1099;      // "added" or "blended" lines
+constexpr int kMemoryBudgetId = 1018;   // MB a load's time steps may take, beside Load
 
 // Which display limit bounds a SetCount field.
-enum class CountLimit { None, TextureSize, ArrowCount, LineSteps, MovieFps, Particles, ParticleAge, ParticleTrail, RakeSeeds };
+enum class CountLimit {
+  None,
+  TextureSize,
+  ArrowCount,
+  LineSteps,
+  MovieFps,
+  Particles,
+  ParticleAge,
+  ParticleTrail,
+  RakeSeeds,
+  MemoryBudget
+};
 
 constexpr int kKeep = -1; // SetChoice: leave the field when the button is not selected
 

@@ -72,7 +72,10 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
     fw.clickedSeeds = std::move(clickedSeeds);
     const std::string kept = fw.dataset != nullptr ? "the display keeps the dataset it shows." : "nothing to show.";
     if (!loaded) {
-      message = "Not enough memory to load " + std::string(path) + "; " + kept;
+      if (!fw.loadRefusal.empty())
+        message = "Not loaded: " + fw.loadRefusal + "; " + kept;
+      else
+        message = "Not enough memory to load " + std::string(path) + "; " + kept;
       return LoadOutcome::NoMemory;
     }
     message =

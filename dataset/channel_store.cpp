@@ -195,7 +195,7 @@ Dataset::~Dataset() {
   for (int c = 0; c < kChannelSlots; ++c) {
     if (!series[c])
       continue;
-    for (int t = 0; t < kMaxTimeSteps; ++t)
+    for (int t = 0; t < seriesLength_; ++t)
       delete series[c][t];
   }
 }
@@ -284,17 +284,15 @@ int Dataset::addMagnitudeChannel() {
 }
 
 void Dataset::storeTimeStep(int t) {
-  if (t < 0 || t >= kMaxTimeSteps)
+  if (t < 0)
     return;
+  if (t >= seriesLength_)
+    reserveSteps(t + 1);
   for (int c = 0; c < channelCount && c < kChannelSlots; ++c) {
     // Only a record the slot owns moves into the series; a borrowed one is there already.
     if (slotFree[c] || current[c] == nullptr)
       continue;
-    if (!series[c]) {
-      series[c].reset(new Channel*[kMaxTimeSteps]);
-      for (int k = 0; k < kMaxTimeSteps; ++k)
-        series[c][k] = nullptr;
-    }
+    prepareSeries(c + 1);
     delete series[c][t];
     series[c][t] = current[c];
     std::cout << "ok" << '\n';
@@ -310,13 +308,13 @@ void Dataset::storeTimeStep(int t) {
   for (int slot = 0; slot < kChannelSlots; ++slot)
     slotFree[slot] = true;
   int read = readCount_.load();
-  while (read < kMaxTimeSteps && series[0] && series[0][read] != nullptr)
+  while (read < seriesLength_ && series[0] && series[0][read] != nullptr)
     ++read;
   readCount_.store(read, std::memory_order_release);
 }
 
 void Dataset::selectTimeStep(int t) {
-  if (t < 0 || t >= kMaxTimeSteps || t >= readSteps())
+  if (t < 0 || t >= seriesLength_ || t >= readSteps())
     return;
   for (int c = 0; c < channelCount && c < kChannelSlots; ++c) {
     // A slot in use owns its record; replacing it would lose it.
@@ -337,17 +335,33 @@ int Dataset::readSteps() const {
 
 void Dataset::prepareSeries(int count) {
   for (int c = 0; c < count && c < kChannelSlots; ++c) {
-    if (series[c])
-      continue;
-    series[c].reset(new Channel*[kMaxTimeSteps]);
-    for (int k = 0; k < kMaxTimeSteps; ++k)
-      series[c][k] = nullptr;
+    if (!series[c])
+      series[c].reset(new Channel*[static_cast<std::size_t>(seriesLength_)]()); // every entry empty
   }
 }
 
-void Dataset::storeReadStep(int t, std::unique_ptr<Channel>* channels, int count) {
-  if (t < 0 || t >= kMaxTimeSteps || count <= 0 || count > kChannelSlots)
+void Dataset::reserveSteps(int steps) {
+  if (steps <= seriesLength_)
     return;
+  for (int c = 0; c < kChannelSlots; ++c) {
+    if (!series[c])
+      continue;
+    std::unique_ptr<Channel*[]> longer(new Channel*[static_cast<std::size_t>(steps)]());
+    std::copy(series[c].get(), series[c].get() + seriesLength_, longer.get());
+    series[c] = std::move(longer);
+  }
+  seriesLength_ = steps;
+}
+
+void Dataset::storeReadStep(int t, std::unique_ptr<Channel>* channels, int count) {
+  if (t < 0 || count <= 0 || count > kChannelSlots)
+    return;
+  if (t >= seriesLength_) {
+    // A reader stores only the entries its opening reserved; anything else runs alone.
+    if (expectedCount_.load() > 0)
+      return;
+    reserveSteps(t + 1);
+  }
   prepareSeries(count);
   std::lock_guard<std::mutex> lock(readMutex_);
   for (int c = 0; c < count; ++c) {
@@ -361,7 +375,7 @@ void Dataset::storeReadStep(int t, std::unique_ptr<Channel>* channels, int count
   int read = readCount_.load();
   if (t == read) {
     ++read;
-    while (read < kMaxTimeSteps && series[0][read] != nullptr)
+    while (read < seriesLength_ && series[0][read] != nullptr)
       ++read;
     readCount_.store(read, std::memory_order_release);
   }

@@ -15,7 +15,6 @@
 #include "dataset/grid.h"
 
 constexpr int kChannelSlots = 16;                   // channels per time step
-constexpr int kMaxTimeSteps = 200;                  // time steps per channel series
 constexpr int kMaxFileChannels = kChannelSlots - 4; // scalar channels a file may carry (3 velocity + magnitude)
 
 // One channel of one time step: a float per grid vertex with its range.
@@ -45,7 +44,7 @@ class StepReader;
 struct Dataset {
   int stepCount = 0;                                 // time steps to show (header count, lowered to what was stored)
   int channelCount = 0;                              // channels per time step
-  std::unique_ptr<Channel*[]> series[kChannelSlots]; // series[c][t]: channel c of step t (owned)
+  std::unique_ptr<Channel*[]> series[kChannelSlots]; // series[c][t], t < seriesLength(): channel c of step t (owned)
   Grid grid;
   bool slotFree[kChannelSlots];
   Channel* current[kChannelSlots];    // owned while the slot is in use, else borrowed from series
@@ -69,8 +68,9 @@ struct Dataset {
   bool createFilledChannels(const float* source, int stride);
   // A new channel with the velocity magnitude of slots 0..2 (2 may be empty); the new slot.
   int addMagnitudeChannel();
-  // Moves the channels of slots 0 .. channelCount - 1 into entry t (below 200) of their series
-  // and frees every slot; `current` keeps pointing at the stored records.
+  // Moves the channels of slots 0 .. channelCount - 1 into entry t of their series (made longer
+  // when t is beyond their end) and frees every slot; `current` keeps pointing at the stored
+  // records. Only while no other thread reads the series.
   void storeTimeStep(int t);
   // Makes entry t of every series current, in the slots that are free. A step not read yet is
   // never selected: the current channels stay as they are.
@@ -79,11 +79,18 @@ struct Dataset {
   // Stores the channels of a step read in one piece as entry t of series 0 .. count - 1 (the
   // dataset owns them from here) and counts the step as read when it is the next one, together
   // with the steps after it stored before (steps read on several threads come out of order). The first
-  // step stored sets channelCount. The series arrays must exist (prepareSeries) when a reader
-  // thread stores steps while others read.
+  // step stored sets channelCount. When a reader thread stores steps while others read, the series
+  // arrays must exist (prepareSeries) and hold entry t (reserveSteps); without a reading in
+  // progress they are made longer as needed.
   void storeReadStep(int t, std::unique_ptr<Channel>* channels, int count);
   // Allocates the series arrays of `count` channels, before any thread reads them.
   void prepareSeries(int count);
+  // Makes every series array hold at least `steps` entries (new ones empty). Only while no other
+  // thread reads or writes the series: the opening of a dataset sizes them for all its files, and
+  // entries beyond their end are never stored by a reader.
+  void reserveSteps(int steps);
+  // Entries each series array holds.
+  int seriesLength() const { return seriesLength_; }
 
   // Steps stored or still being read: series entries 0 .. storedSteps() - 1 are filled once the
   // reading in progress (if any) has ended without a fault.
@@ -104,6 +111,7 @@ struct Dataset {
   void wakeWaiters() const;
 
 private:
+  int seriesLength_ = 0;
   std::atomic<int> readCount_{0};     // series entries 0 .. readCount_ - 1 are complete
   std::atomic<int> expectedCount_{0}; // steps the reading in progress will have read; 0 when none
   mutable std::mutex readMutex_;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -171,7 +172,7 @@ bool findGridFile(const char* directory, std::string& name) {
   return true;
 }
 
-bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files) {
+bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files, long long budgetBytes) {
   files = DatasetFiles{};
   files.directory = path != nullptr ? path : "";
   if (!files.directory.empty() && files.directory.back() != '/')
@@ -190,25 +191,49 @@ bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files) {
   files.stride = numbers.channelCount + 3;
   files.headerSteps = numbers.stepCount;
 
-  const std::int64_t stepBytes =
-      static_cast<std::int64_t>(data.grid.vertexCount()) * files.stride * static_cast<std::int64_t>(sizeof(float));
-  for (int t = 0;; ++t) {
+  const std::int64_t vertices = data.grid.vertexCount();
+  const std::int64_t fileBytes = vertices * files.stride * static_cast<std::int64_t>(sizeof(float));
+  // In memory a step is a channel per float of the record, and the velocity magnitude.
+  files.stepBytes = vertices * (files.stride + 1) * static_cast<std::int64_t>(sizeof(float));
+  files.budgetBytes = budgetBytes;
+  for (int t = 0; t < std::numeric_limits<int>::max(); ++t) {
     const std::string name = timeStepFileName(files.basePath, static_cast<unsigned>(t));
     const std::int64_t length = regularFileLength(name);
     if (length < 0)
       break;
-    if (t >= kMaxTimeSteps) {
-      files.moreThanLimit = true;
-      break;
-    }
-    if (length < stepBytes) {
+    if (length < fileBytes) {
       std::cerr << "+ Error reading dat file:" << name << std::endl << std::endl;
       break;
     }
-    files.found = t + 1;
+    files.onDisk = t + 1;
   }
+  files.found = files.onDisk;
+  if (budgetBytes >= 0 && files.stepBytes > 0) {
+    const long long fit = budgetBytes / files.stepBytes;
+    files.overBudget = fit < 1;
+    files.found = static_cast<int>(std::min<long long>(files.onDisk, fit));
+  }
+  data.reserveSteps(files.found);
   data.stepCount = files.headerSteps < 1 || files.headerSteps > files.found ? files.found : files.headerSteps;
   return files.found > 0;
+}
+
+std::string memoryBudgetText(const DatasetFiles& files) {
+  const auto megabytes = [](long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
+  char text[320];
+  if (files.overBudget) {
+    std::snprintf(text, sizeof text,
+                  "a time step of %s takes %.1f MB, more than the memory budget of %.0f MB (set memoryBudget)",
+                  files.directory.c_str(), megabytes(files.stepBytes), megabytes(files.budgetBytes));
+    return text;
+  }
+  if (files.onDisk <= files.found)
+    return "";
+  std::snprintf(text, sizeof text,
+                "Only the first %d of %d time steps fit in the memory budget of %.0f MB (%.1f MB each); set "
+                "memoryBudget for more.",
+                files.found, files.onDisk, megabytes(files.budgetBytes), megabytes(files.stepBytes));
+  return text;
 }
 
 namespace {
@@ -390,12 +415,8 @@ StepReadResult readTimeSteps(Dataset& data, const DatasetFiles& files, int first
     ParallelSteps steps(data, files, first, last, out, cancel);
     result = steps.run(threads);
   }
-  if (result.end == StepReadEnd::Complete && result.next >= files.found && files.moreThanLimit) {
-    char message[160];
-    std::snprintf(message, sizeof message, "Only the first %d time steps were loaded; the dataset has more.",
-                  kMaxTimeSteps);
-    out.log(message);
-  }
+  if (result.end == StepReadEnd::Complete && result.next >= files.found && files.onDisk > files.found)
+    out.log(memoryBudgetText(files));
   return result;
 }
 

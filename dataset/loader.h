@@ -30,18 +30,31 @@ struct DatasetFiles {
   std::string basePath;       // directory and base name: the time steps are "<basePath>.NNNNN.dat"
   int stride = 0;             // floats per vertex record of a time-step file (channels + 3)
   int headerSteps = 0;        // time steps the grid header announces
-  int found = 0;              // time-step files 0 .. found - 1 are there, regular and long enough
-  bool moreThanLimit = false; // a file beyond the first kMaxTimeSteps is there too
+  int found = 0;              // time-step files 0 .. found - 1 are read: there, regular, long enough, within the budget
+  int onDisk = 0;             // time-step files there, regular and long enough (found, or more beyond the budget)
+  long long stepBytes = 0;    // memory one time step takes once read (its channels and the velocity magnitude)
+  long long budgetBytes = -1; // the memory budget the count was held to; -1: none
+  bool overBudget = false;    // not even one time step fits in the budget: nothing is read
 };
+
+// No memory budget: openDatasetFiles counts every time-step file.
+constexpr long long kNoMemoryBudget = -1;
+
+// The one line that says why a dataset's steps were not all loaded for the memory budget (when
+// files.onDisk > files.found), or why none was (files.overBudget); empty otherwise.
+std::string memoryBudgetText(const DatasetFiles& files);
 
 // Opens the dataset directory `path`: finds and reads the grid file (with its trace on standard
 // output) and counts the time-step files from what the directory holds, by their lengths alone,
 // without reading them. The count ends at the first index whose file is missing or no regular
 // file, and at a file too short for the grid (its name goes to the error stream as a failed
-// read). Sets data.stepCount: the header's count, lowered to the files found; a header that
-// announces no time step gives the files found. False, with the reason on the error stream,
-// when nothing can be read (files.found is then 0).
-bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files);
+// read). Of those, the steps read are the first ones whose memory together stays within
+// `budgetBytes` (kNoMemoryBudget: all). Sizes the dataset's series for them and sets
+// data.stepCount: the header's count, lowered to the steps read; a header that announces no time
+// step gives the steps read. False, with the reason on the error stream, when nothing can be read,
+// and false with files.overBudget (and nothing on the error stream) when one step is more than the
+// budget; files.found is 0 then.
+bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files, long long budgetBytes = kNoMemoryBudget);
 
 // Where the reading of time steps sends what it produces, besides the log lines: the trace of a
 // step (what standard output showed when steps were read one by one), and the error text of a
@@ -66,7 +79,7 @@ struct StepReadResult {
 
 // Reads time steps first .. last - 1 (last <= files.found) into the series of `data`
 // (storeReadStep), each complete before it counts, and logs what the dataset's reading logs on
-// the way ("Lkj" on reaching index 47, the limit of kMaxTimeSteps at the end of the files). A
+// the way ("Lkj" on reaching index 47, the memory budget's limit at the end of the files). A
 // large file is read in chunks; `cancel` (may be null) is checked before each step and between
 // the chunks. With `threads` above 1 that many threads read at once, each every threads-th step;
 // the listener is then told step by step in order, from one thread at a time, as the reading in

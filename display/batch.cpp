@@ -108,7 +108,10 @@ int runBatch(const BatchRun& run) {
     return 2;
 
   if (!framework.loadDataset(path, false, &stopFlag())) {
-    std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
+    if (!framework.loadRefusal.empty())
+      std::fprintf(stderr, "tarnix: %s\n", framework.loadRefusal.c_str());
+    else
+      std::fprintf(stderr, "tarnix: not enough memory to load the dataset '%s'\n", name.c_str());
     return 1;
   }
   if (stopRequested())

@@ -17,11 +17,11 @@
 
 namespace {
 
-// Time steps the display can show: what the dataset stored, within the 200 texture slots.
+// Time steps the display can show: what the dataset stored.
 int showableTimeSteps(const Dataset* dataset) {
   if (dataset == nullptr || !dataset->grid.hasVertices())
     return 0;
-  return std::clamp(std::min(dataset->stepCount, dataset->storedSteps()), 0, kMaxTimeSteps);
+  return std::clamp(std::min(dataset->stepCount, dataset->storedSteps()), 0, dataset->seriesLength());
 }
 
 } // namespace

@@ -5,7 +5,7 @@ channels steps 0.0" padded with NUL bytes, then sizeI * sizeJ vertices of three 
 float32, i running fastest) and one file NAME.NNNNN.dat per time step (per vertex, in the same
 order: velocity x, y, z, then the scalar channels, little-endian float32).
 
-The loader keeps at most 200 time steps, refuses a third size other than 1, and reads a grid
+The loader refuses a third size other than 1, and reads a grid
 as transposed ("flipped") when the last vertex of its first row lies above the middle of the
 y range of its first and last vertex. An imported grid is therefore turned so that i runs
 along +x and j along +y before anything is written.
@@ -25,7 +25,6 @@ import tempfile
 
 import numpy as np
 
-MAX_TIME_STEPS = 200
 MAX_VERTICES = 2**31 - 1
 HEADER_SIZE = 40
 # "dat/" + name + "/" and its terminating NUL fit the loader's 255-byte path buffer.

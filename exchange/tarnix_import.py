@@ -31,7 +31,7 @@ import argparse  # noqa: E402
 import numpy as np  # noqa: E402
 
 from array_choice import choose_scalar, choose_velocity  # noqa: E402
-from native_dataset import (MAX_TIME_STEPS, DatasetWriter, ImportError_, check_name, check_source_file,  # noqa: E402
+from native_dataset import (DatasetWriter, ImportError_, check_name, check_source_file,  # noqa: E402
                             orient, scale_vertices)
 
 PROGRAM = "tarnix import"
@@ -191,9 +191,6 @@ def write_dataset(args, writer):
     if hasattr(source, "use"):
         source.use((velocity.scalars or [velocity.vector]) + [pressure, temperature])
     steps = source.step_count
-    if steps > MAX_TIME_STEPS:
-        raise ImportError_("the source has %d time steps; the loader keeps at most %d (import a part of the files)"
-                           % (steps, MAX_TIME_STEPS))
     points = source.grid(0)
     orientation = orient(points)
     vertices = orientation.apply(points)

@@ -17,7 +17,7 @@ RangeSetting rangeSetting() {
 
 bool usableTimeStep(int t) {
   Dataset* dataset = framework.dataset.get();
-  return dataset != nullptr && dataset->grid.hasVertices() && t >= 0 && t < kMaxTimeSteps;
+  return dataset != nullptr && dataset->grid.hasVertices() && t >= 0 && t < dataset->seriesLength();
 }
 
 // Makes room for a width x height image in the scratch field of each scalar the dataset has (the

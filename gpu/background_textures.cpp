@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "colormap/background.h"
 #include "colormap/texture_levels.h"
@@ -15,8 +17,16 @@
 
 namespace {
 
-// Per time step and scalar (0 pressure, 1 temperature): what the frame needs of the texture.
-BackgroundTextureInfo slotInfo[kMaxTimeSteps][2];
+// Per time step and scalar (0 pressure, 1 temperature): what the frame needs of the texture. As
+// long as framework.pressureTextures and temperatureTextures, which grow with the steps uploaded.
+std::vector<std::array<BackgroundTextureInfo, 2>> slotInfo;
+
+// Whether time step t has texture slots.
+bool hasSlot(int t) {
+  return t >= 0 && static_cast<std::size_t>(t) < slotInfo.size() &&
+         static_cast<std::size_t>(t) < framework.pressureTextures.size() &&
+         static_cast<std::size_t>(t) < framework.temperatureTextures.size();
+}
 
 void releaseSlot(unsigned int& slot, BackgroundTextureInfo& info) {
   if (slot != 0)
@@ -94,7 +104,7 @@ void uploadBackground(unsigned int& slot, BackgroundTextureInfo& info, int texel
 } // namespace
 
 void releaseBackgrounds(int t) {
-  if (t < 0 || t >= kMaxTimeSteps)
+  if (!hasSlot(t))
     return;
   releaseSlot(framework.pressureTextures[t], slotInfo[t][0]);
   releaseSlot(framework.temperatureTextures[t], slotInfo[t][1]);
@@ -102,8 +112,14 @@ void releaseBackgrounds(int t) {
 
 void uploadBackgrounds(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature,
                        bool pressureNoData, bool temperatureNoData) {
-  if (t < 0 || t >= kMaxTimeSteps)
+  if (t < 0)
     return;
+  if (!hasSlot(t)) {
+    const std::size_t count = static_cast<std::size_t>(t) + 1;
+    framework.pressureTextures.resize(std::max(framework.pressureTextures.size(), count), 0);
+    framework.temperatureTextures.resize(std::max(framework.temperatureTextures.size(), count), 0);
+    slotInfo.resize(std::max(slotInfo.size(), count));
+  }
   // Uploads happen between frames, after the load's other set-up: the texture units, their
   // bindings and the program in use are left as the frame expects them.
   GLint program = 0;
@@ -120,7 +136,7 @@ namespace {
 
 bool usableTimeStep(int t) {
   Dataset* dataset = framework.dataset.get();
-  return dataset != nullptr && dataset->grid.hasVertices() && t >= 0 && t < kMaxTimeSteps;
+  return dataset != nullptr && dataset->grid.hasVertices() && t >= 0 && t < dataset->seriesLength();
 }
 
 // The display's texture slots as the step scheduling sees them.
@@ -128,6 +144,7 @@ class TextureSlots : public BackgroundSlots {
 public:
   bool allowSet(int steps) override { return backgroundSetAllowed(steps); }
   void release(int t) override { releaseBackgrounds(t); }
+  int slotCount() const override { return static_cast<int>(slotInfo.size()); }
   void upload(int t, int texelsPerRow, int rows, const float* pressure, const float* temperature, bool pressureNoData,
               bool temperatureNoData) override {
     uploadBackgrounds(t, texelsPerRow, rows, pressure, temperature, pressureNoData, temperatureNoData);
@@ -152,7 +169,7 @@ bool backgroundSetAllowed(int steps) {
 }
 
 bool backgroundTextureInfo(int t, bool pressure, BackgroundTextureInfo& info) {
-  if (t < 0 || t >= kMaxTimeSteps)
+  if (!hasSlot(t))
     return false;
   const unsigned int texture = pressure ? framework.pressureTextures[t] : framework.temperatureTextures[t];
   if (texture == 0)

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <new>
 
 #include "base/bounded_format.h"
@@ -12,6 +14,15 @@
 #include "streamlines/streamline_store.h"
 
 Framework framework;
+
+int defaultMemoryBudget() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0)
+    return 1024;
+  const long long half = static_cast<long long>(pages) / 2 * pageSize / (1024 * 1024);
+  return static_cast<int>(std::clamp<long long>(half, 1, std::numeric_limits<int>::max()));
+}
 
 Framework::Framework() : streamlines(std::make_unique<StreamlineStore>()), logText(kInitialLogText) {
   savedCoutBuffer = std::cout.rdbuf();

@@ -34,6 +34,9 @@ public:
 
 constexpr int kPathBufferSize = 255;
 
+// The memory budget of a load when none is set: half of the physical memory, in MB.
+int defaultMemoryBudget();
+
 // The one process-wide state object. The panel writes the settings, the display reads them at
 // the next frame or recomputation. Fields keep the names the whole system uses.
 class Framework {
@@ -84,14 +87,15 @@ public:
   unsigned int alphaTexture = 0;                     // 1-D texture of alphaTable
   std::unique_ptr<float[]> pressurePixels;           // scratch image of the pressure backgrounds (value, data)
   std::unique_ptr<float[]> temperaturePixels;        // scratch image of the temperature backgrounds
-  unsigned int pressureTextures[200] = {};           // pressure background of time step k + 1
-  unsigned int temperatureTextures[200] = {};        // temperature background of time step k + 1
+  std::vector<unsigned int> pressureTextures;        // pressure background of time step k + 1 (0: none)
+  std::vector<unsigned int> temperatureTextures;     // temperature background of time step k + 1 (0: none)
   std::array<float, 3> camera = {0.0f, 20.0f, 0.0f}; // eye (x, height, z); height recomputed every frame
   std::vector<Point3> seedPoints;                    // streamline seeds of the last computation
   float zoom = 1.0f;                                 // factor on the camera height
   int timeStepCount = 0;                             // time steps of the loaded dataset
   int currentTimeStep = 1;                           // time step shown, from 1
   std::string datasetPath;                           // relative directory of the last load
+  std::string loadRefusal;                           // why the last load refused the dataset for the memory budget
   int lastMouseX = 0;                                // last mouse x seen by the motion callbacks, pixels
   int lastMouseY = 0;                                // last mouse y
   int hoverAlphaIndex = -1;                          // alpha point under the mouse; -1 none
@@ -118,6 +122,7 @@ public:
   bool hasStartTransfer = false;              // --transfer was given
   int movieFps = 25;                          // frame rate of recorded movies, frames per second (1..60)
   int frameCap = 60;                          // most frames per second the display draws; 0: back to back
+  int memoryBudget = defaultMemoryBudget();   // MB the time steps of a load may take in memory
   bool backgroundMesh = false;                // background drawn as the grid's own cells, else as a texture quad
   float noDataColor[3] = {0.5f, 0.5f, 0.5f};  // background where a scalar has no data (NaN), 0..1
   bool fitView = true;      // a load, the key F and "Fit" fit the domain into the window; off: the eye above the centre
@@ -164,10 +169,10 @@ public:
   void log(const char* message);
 
   // Loads the dataset directory `path` (relative, ending in '/'); see state/framework_load.cpp.
-  // False only when the memory ran out: the dataset is then empty and the reason is on standard
-  // error. With inBackground only the first time step is read before it returns, and
-  // `readerThreads` threads read the others (compute/step_reading.h). `cancel` (may be null) stops the reading of the
-  // steps between two steps or chunks of a file; the steps read before stay.
+  // False only when the memory ran out or not one time step fits in `memoryBudget`: the dataset
+  // is then empty, and the reason is in loadRefusal (the budget) or on standard error. With inBackground only the first
+  // time step is read before it returns, and `readerThreads` threads read the others (compute/step_reading.h). `cancel`
+  // (may be null) stops the reading of the steps between two steps or chunks of a file; the steps read before stay.
   bool loadDataset(const char* path, bool inBackground = false, const std::atomic<bool>* cancel = nullptr,
                    int readerThreads = 1);
 

@@ -67,11 +67,18 @@ bool Framework::loadDataset(const char* path, bool inBackground, const std::atom
   Dataset& data = *dataset;
   FrameworkLog sink(*this);
 
+  loadRefusal.clear();
   log("Loading Timefiles...");
   DatasetFiles files;
   StepReadResult result;
   try {
-    openDatasetFiles(data, path, files);
+    openDatasetFiles(data, path, files, static_cast<long long>(memoryBudget) * 1024 * 1024);
+    if (files.overBudget) {
+      // Not one step fits: the caller keeps what it showed before, and says why.
+      dataset = std::make_unique<Dataset>();
+      loadRefusal = memoryBudgetText(files);
+      return false;
+    }
     // The time of each step: times.txt beside the grid file, else stepTime apart.
     data.stepTimes = readStepTimes(files.directory, data.stepCount, stepTime, sink);
     ConsoleSteps out(sink, files.found);

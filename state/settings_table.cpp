@@ -83,6 +83,7 @@ const FieldEntry kFields[] = {
     boolField("showProbe", &Framework::showProbe),
     intFieldIn("movieFps", &Framework::movieFps, kMinMovieFps, kMaxMovieFps),
     intFieldIn("frameCap", &Framework::frameCap, 0, kMaxFrameCap),
+    intFieldIn("memoryBudget", &Framework::memoryBudget, 1, std::numeric_limits<int>::max()),
     boolField("backgroundMesh", &Framework::backgroundMesh),
     boolField("fitView", &Framework::fitView),
     boolField("lineBlend", &Framework::lineBlend),

@@ -115,7 +115,8 @@ TEST(RangeModeTest, EmptyRangesAndMissingChannelsGiveZero) {
   EXPECT_EQ(r.maximum, 0.0f);
   EXPECT_EQ(storedChannel(empty, 3, 0), nullptr);
   EXPECT_EQ(storedChannel(empty, -1, 0), nullptr);
-  EXPECT_EQ(storedChannel(empty, 3, kMaxTimeSteps), nullptr);
+  EXPECT_EQ(storedChannel(empty, 3, empty.seriesLength()), nullptr);
+  EXPECT_EQ(storedChannel(empty, 3, 1 << 30), nullptr);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ std::map<std::string, double> settings(const Framework& fw) {
   return {
       {"windowWidth", fw.windowWidth},
       {"windowHeight", fw.windowHeight},
+      {"memoryBudget", fw.memoryBudget},
       {"showFps", fw.showFps},
       {"zoom", fw.zoom},
       {"animationSpeed", fw.animationSpeed},
@@ -155,6 +156,7 @@ const std::vector<BindingCase>& bindingCases() {
       {1107, ticked(true), "seedSource", 0, [](Framework& fw) { fw.seedSource = 1; }},
       {1113, typed("25"), "rakeCount", 25, nullptr},
       {1125, ticked(true), "backgroundChannel", 50, nullptr},
+      {kMemoryBudgetId, typed("3000"), "memoryBudget", 3000, nullptr},
   };
   return cases;
 }

@@ -269,8 +269,8 @@ TEST(ChannelStore, SelectingATimeStepBorrowsItsRecords) {
       EXPECT_TRUE(data.slotFree[slot]);
   }
   EXPECT_EQ(data.storedSteps(), 3);
-  for (int c = 0; c < 4; ++c)
-    EXPECT_EQ(data.series[c][3], nullptr);
+  // The series grew to the steps stored, and no further.
+  EXPECT_EQ(data.seriesLength(), 3);
 }
 
 TEST(ChannelStore, OwnedRecordsAreNeverLostOrSharedByMisuse) {

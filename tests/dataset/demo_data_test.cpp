@@ -53,7 +53,6 @@ TEST_F(DemoDataTest, ShippedDatasetsStayWithinTheirBounds) {
     SCOPED_TRACE(demo.name);
     EXPECT_GE(std::min(demo.sizeI, demo.sizeJ), 100);
     EXPECT_LE(std::max(demo.sizeI, demo.sizeJ), 250);
-    EXPECT_LE(demo.steps, kMaxTimeSteps);
     bytes += static_cast<std::uintmax_t>(demo.sizeI) * demo.sizeJ * (12 + 20 * demo.steps);
   }
   EXPECT_LT(bytes, 50u * 1000 * 1000);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compute/step_reading.h"
@@ -122,7 +123,9 @@ protected:
         }
       }
     }
-    EXPECT_EQ(d.series[0][steps < kMaxTimeSteps ? steps : 0] != nullptr, steps >= kMaxTimeSteps);
+    ASSERT_GE(d.seriesLength(), steps);
+    for (int t = steps; t < d.seriesLength(); ++t)
+      EXPECT_EQ(d.series[0][t], nullptr) << t;
   }
 
   std::string closingLog() const { return "Creating velocity vector...\r\nLoaded\r\nCreating channels...\r\n"; }
@@ -359,15 +362,55 @@ TEST_F(LoaderTest, NoGridFileStoresNothingAndSaysWhy) {
   expectStored(0);
 }
 
-TEST_F(LoaderTest, StoringStopsAtTwoHundredSteps) {
-  writeSteps("many", kMaxTimeSteps + 2);
+TEST_F(LoaderTest, EveryStepIsStoredWhenTheBudgetHoldsThem) {
+  writeSteps("many", 260);
   Load result = load("dat/many/");
   EXPECT_EQ(result.err, "");
-  expectStored(kMaxTimeSteps);
-  EXPECT_EQ(data().stepCount, kMaxTimeSteps);
-  EXPECT_EQ(framework.logText, closingLog() + spacingLog() +
-                                   "Only the first 200 time steps were loaded; the dataset has more.\r\n" +
-                                   "Lkj\r\nLoading Timefiles...\r\n" + kInitialLogText);
+  expectStored(260);
+  EXPECT_EQ(data().stepCount, 260);
+  EXPECT_EQ(data().seriesLength(), 260);
+  EXPECT_EQ(framework.logText, closingLog() + spacingLog() + "Lkj\r\nLoading Timefiles...\r\n" + kInitialLogText);
+}
+
+// A 200 x 100 grid with two scalars: six channels of 20 000 floats, 0.46 MB a step in memory.
+TEST_F(LoaderTest, TheMemoryBudgetBoundsTheStepsReadAndRefusesAStepLargerThanItself) {
+  for (const auto& [name, sizeJ] : {std::pair<const char*, int>{"half", 100}, {"big", 300}}) {
+    DatasetLayout layout;
+    layout.dir = root.file(std::string("dat/") + name);
+    layout.sizeI = 200;
+    layout.sizeJ = sizeJ;
+    layout.steps = 5;
+    layout.position = [](int i, int j, float& x, float& y) {
+      x = 1.0f * i;
+      y = 1.0f * j;
+    };
+    layout.record = [](int t, int i, int j, float* r) {
+      for (int c = 0; c < 5; ++c)
+        r[c] = recordValue(t, i, j, c);
+    };
+    ASSERT_TRUE(writeDataset(layout));
+  }
+  framework.memoryBudget = 1;
+  Load result = load("dat/half/");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(data().storedSteps(), 2);
+  EXPECT_EQ(data().stepCount, 2);
+  EXPECT_NE(framework.logText.find("Only the first 2 of 5 time steps fit in the memory budget of 1 MB (0.5 MB each); "
+                                   "set memoryBudget for more.\r\n"),
+            std::string::npos)
+      << framework.logText;
+  EXPECT_TRUE(framework.loadRefusal.empty());
+
+  // 1.4 MB a step: nothing is read, and the one line says why.
+  ScopedWorkingDirectory inside(root.path());
+  CaptureStdout();
+  CaptureStderr();
+  EXPECT_FALSE(framework.loadDataset("dat/big/"));
+  GetCapturedStdout();
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(framework.loadRefusal,
+            "a time step of dat/big/ takes 1.4 MB, more than the memory budget of 1 MB (set memoryBudget)");
+  EXPECT_EQ(data().storedSteps(), 0);
 }
 
 TEST_F(LoaderTest, ALoadReplacesThePreviousDataset) {

@@ -153,11 +153,13 @@ class NetcdfImport(ImportTestCase):
             ("3-D data", ["deep.nc", "--velocity", "u,v"], "'u' is 3-D data (dimensions time, depth, lat, lon)"),
             ("mismatched sizes", ["staggered.nc", "--velocity", "u,v"], "must share one grid"),
             ("truncated file", ["cut.nc"], "cut.nc: "),
-            ("too many steps", ["long.nc"], "201 time steps; the loader keeps at most 200"),
         ]
         for label, arguments, reason in cases:
             with self.subTest(label):
                 self.assert_refused(arguments + ["--as", "bad"], reason)
+        # More steps than the loader once kept are imported whole.
+        self.assert_imports("long.nc", "--as", "long")
+        self.assertEqual(self.imported("long").step_count, 201)
 
 
 if __name__ == "__main__":

@@ -241,7 +241,6 @@ class VtkImport(ImportTestCase):
             ("truncated file", ["cut.vts"], "cut.vts: "),
             ("polygonal", ["lines.vtp"], "lines.vtp: polygonal VTK data"),
             ("missing file", ["nothere.vts"], "no such file"),
-            ("too many steps", many, "201 time steps; the loader keeps at most 200"),
             ("bad name", ["good_0.vts", "--as", "a/b"], "must not contain '/'"),
         ]
         for label, arguments, reason in cases:
@@ -249,6 +248,9 @@ class VtkImport(ImportTestCase):
                 if "--as" not in arguments:
                     arguments = arguments + ["--as", "bad"]
                 self.assert_refused(arguments, reason)
+        # More steps than the loader once kept are imported whole.
+        self.assert_imports(*many, "--as", "many")
+        self.assertEqual(self.imported("many").step_count, 201)
 
 
 def steps_of(count, x, y):
