@@ -5,7 +5,8 @@
 // The machine's other load shows in the figures; for steadier ones run
 //   load_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //              --benchmark_report_aggregates_only=true
-// and read the closing ratio, taken from the means.
+// and read the closing ratios, taken from the means: against the plain read into fresh memory (what
+// a first load has to do as well) and into memory touched before (the copying alone).
 // The loader runs as the panel runs it: its std::cout trace goes into "ok.txt" and the
 // process's standard output (the "Channels:" lines) into a file, the log into a panel that shows
 // nothing. Throughput counts the time-step bytes only (100 x 256 x 256 x 5 floats); the loader
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -148,33 +150,61 @@ void BM_LoadDataset(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDataset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Each file read whole into its own buffer, kept until all are read: the data end up in memory
-// as the loaded dataset's do.
+// Reads every file whole into buffers[k] (each as long as its file); false on a failure.
+bool readAllFiles(const BenchDataset& data, std::vector<std::unique_ptr<char[]>>& buffers, bool allocate) {
+  for (std::size_t k = 0; k < data.files.size(); ++k) {
+    std::FILE* file = std::fopen(data.files[k].c_str(), "rb");
+    if (file == nullptr)
+      return false;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    if (allocate)
+      buffers[k].reset(new char[size]);
+    const bool whole = std::fread(buffers[k].get(), 1, size, file) == static_cast<std::size_t>(size);
+    std::fclose(file);
+    if (!whole)
+      return false;
+  }
+  return true;
+}
+
+// Each file read whole into a buffer of its own, kept until all are read: the data end up in
+// memory as the loaded dataset's do, in memory the process has not touched before (each buffer is
+// mapped afresh, as malloc gives buffers of this size), just as a first load has to.
 void BM_PlainRead(benchmark::State& state) {
   BenchDataset& data = benchDataset();
   for (auto _ : state) {
-    std::vector<std::unique_ptr<char[]>> contents;
-    contents.reserve(data.files.size());
-    for (const std::string& name : data.files) {
-      std::FILE* file = std::fopen(name.c_str(), "rb");
-      if (file == nullptr) {
-        state.SkipWithError("cannot open a dataset file");
-        return;
-      }
-      std::fseek(file, 0, SEEK_END);
-      const long size = std::ftell(file);
-      std::fseek(file, 0, SEEK_SET);
-      contents.emplace_back(new char[size]);
-      if (std::fread(contents.back().get(), 1, size, file) != static_cast<std::size_t>(size)) {
-        state.SkipWithError("short read");
-      }
-      std::fclose(file);
+    std::vector<std::unique_ptr<char[]>> contents(data.files.size());
+    if (!readAllFiles(data, contents, true)) {
+      state.SkipWithError("cannot read a dataset file");
+      return;
     }
     benchmark::DoNotOptimize(contents.data());
   }
   state.SetBytesProcessed(state.iterations() * data.stepBytes);
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same reads into one set of buffers kept from iteration to iteration: the copying alone, no
+// page touched for the first time. No load can do better than this.
+void BM_PlainReadIntoTouchedMemory(benchmark::State& state) {
+  BenchDataset& data = benchDataset();
+  std::vector<std::unique_ptr<char[]>> contents(data.files.size());
+  if (!readAllFiles(data, contents, true)) {
+    state.SkipWithError("cannot read a dataset file");
+    return;
+  }
+  for (auto _ : state) {
+    if (!readAllFiles(data, contents, false)) {
+      state.SkipWithError("cannot read a dataset file");
+      return;
+    }
+    benchmark::DoNotOptimize(contents.data());
+  }
+  state.SetBytesProcessed(state.iterations() * data.stepBytes);
+}
+BENCHMARK(BM_PlainReadIntoTouchedMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The console report, plus the seconds per iteration of each benchmark (CPU and wall clock)
 // for the closing ratio: the mean over repetitions when there are several, else the one run.
@@ -193,7 +223,8 @@ public:
       const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
       if (run.run_type == Run::RT_Aggregate && !mean)
         continue;
-      Times& times = run.run_name.function_name == "BM_LoadDataset" ? loader : plain;
+      const std::string& name = run.run_name.function_name;
+      Times& times = name == "BM_LoadDataset" ? loader : name == "BM_PlainRead" ? plain : touched;
       if (times.fromMean && !mean)
         continue;
       const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -204,6 +235,7 @@ public:
   }
   Times loader;
   Times plain;
+  Times touched;
 };
 
 } // namespace
@@ -212,20 +244,28 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
+  // malloc's threshold for mapping a buffer afresh stays at its default for the whole run, rather
+  // than rising as buffers are freed: each benchmark then sees the same allocator whatever ran
+  // before it.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   benchDataset();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.loader.cpu > 0.0 && reporter.plain.cpu > 0.0) {
+  if (reporter.loader.cpu > 0.0) {
     // Throughput in MB/s of time-step data; the CPU figure is the steadier one on a busy machine.
     const double megabytes = static_cast<double>(benchDataset().stepBytes) / 1e6;
-    const double loaderCpu = megabytes / reporter.loader.cpu;
-    const double plainCpu = megabytes / reporter.plain.cpu;
-    const double loaderReal = megabytes / reporter.loader.real;
-    const double plainReal = megabytes / reporter.plain.real;
-    std::printf("CPU time:  loader %.0f MB/s, plain read %.0f MB/s: ratio %.2f (target >= 0.50)\n", loaderCpu, plainCpu,
-                loaderCpu / plainCpu);
-    std::printf("wall time: loader %.0f MB/s, plain read %.0f MB/s: ratio %.2f\n", loaderReal, plainReal,
-                loaderReal / plainReal);
+    const struct {
+      const char* what;
+      const RatioReporter::Times& times;
+    } baselines[] = {{"plain read", reporter.plain}, {"plain read into touched memory", reporter.touched}};
+    for (const auto& baseline : baselines) {
+      if (baseline.times.cpu <= 0.0)
+        continue;
+      std::printf("CPU time:  loader %.0f MB/s, %s %.0f MB/s: ratio %.2f\n", megabytes / reporter.loader.cpu,
+                  baseline.what, megabytes / baseline.times.cpu, baseline.times.cpu / reporter.loader.cpu);
+      std::printf("wall time: loader %.0f MB/s, %s %.0f MB/s: ratio %.2f\n", megabytes / reporter.loader.real,
+                  baseline.what, megabytes / baseline.times.real, baseline.times.real / reporter.loader.real);
+    }
   }
   std::error_code ignored;
   std::filesystem::remove_all(benchDataset().root, ignored);

@@ -172,7 +172,7 @@ int makeStepChannels(const Grid& grid, const float* source, int stride, std::uni
 Channel::Channel(const Grid& grid) : Channel(grid, true) {}
 
 Channel::Channel(const Grid& grid, bool announce)
-    : grid(&grid), values(new float[grid.vertexCount() > 0 ? grid.vertexCount() : 0]),
+    : grid(&grid), values(allocateChannelValues(grid.vertexCount() > 0 ? grid.vertexCount() : 0)),
       minimum(std::numeric_limits<float>::infinity()), maximum(-std::numeric_limits<float>::infinity()) {
   if (announce)
     std::cout << "ok" << std::endl;

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <vector>
 
+#include "dataset/channel_memory.h"
 #include "dataset/grid.h"
 
 constexpr int kChannelSlots = 16;                   // channels per time step
@@ -19,10 +20,10 @@ constexpr int kMaxFileChannels = kChannelSlots - 4; // scalar channels a file ma
 
 // One channel of one time step: a float per grid vertex with its range.
 struct Channel {
-  const Grid* grid;                // gives the vertex count
-  std::unique_ptr<float[]> values; // value per vertex, indexed like grid->vertices
-  float minimum;                   // smallest value written (NaN never counts)
-  float maximum;                   // largest value written
+  const Grid* grid;     // gives the vertex count
+  ChannelValues values; // value per vertex, indexed like grid->vertices
+  float minimum;        // smallest value written (NaN never counts)
+  float maximum;        // largest value written
 
   // Allocates a value per vertex of the grid and writes "ok" and a line end to standard output
   // (the end of the "Creating channel at" line).
