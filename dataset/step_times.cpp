@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "dataset/step_times.h"
 
 #include <sys/stat.h>
@@ -64,8 +65,9 @@ std::vector<double> readStepTimes(const std::string& directory, int count, doubl
   };
   if (!S_ISREG(info.st_mode))
     return refuse(0, "not a regular file");
-  if (info.st_size > kMaxStepTimesBytes)
-    return refuse(0, "larger than " + std::to_string(kMaxStepTimesBytes) + " bytes");
+  const long long limit = std::max<long long>(kMaxStepTimesBytes, static_cast<long long>(count) * kStepTimeBytes);
+  if (info.st_size > limit)
+    return refuse(0, "larger than " + std::to_string(limit) + " bytes");
   std::FILE* file = openRegularFile(name.c_str());
   if (file == nullptr)
     return refuse(0, std::string("cannot be read: ") + std::strerror(errno));

@@ -10,9 +10,11 @@
 // tabs, line ends). Without it, step k is at time k x stepTime.
 constexpr const char* kStepTimesFile = "times.txt";
 
-// Largest times file read, in bytes: far more than 200 numbers need, so a wrong file (a time-step
-// file renamed, a device) is refused before anything is allocated for it.
+// Largest times file read, in bytes: kMaxStepTimesBytes, or kStepTimeBytes a step when that is more
+// (far more than a number and its blanks need), so a wrong file (a time-step file renamed, a
+// device) is refused before anything is allocated for it.
 constexpr long kMaxStepTimesBytes = 1 << 20;
+constexpr long kStepTimeBytes = 80;
 
 // The times of `count` steps: from `directory`/times.txt when it is there and holds exactly
 // `count` strictly increasing finite numbers, otherwise k x stepTime. A file that is there but

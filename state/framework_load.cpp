@@ -79,8 +79,11 @@ bool Framework::loadDataset(const char* path, bool inBackground, const std::atom
       loadRefusal = memoryBudgetText(files);
       return false;
     }
-    // The time of each step: times.txt beside the grid file, else stepTime apart.
-    data.stepTimes = readStepTimes(files.directory, data.stepCount, stepTime, sink);
+    // The time of each step: times.txt beside the grid file, else stepTime apart. The file gives
+    // the times of every step there is, also of those beyond the memory budget.
+    const int steps = files.headerSteps < 1 || files.headerSteps > files.onDisk ? files.onDisk : files.headerSteps;
+    data.stepTimes = readStepTimes(files.directory, steps, stepTime, sink);
+    data.stepTimes.resize(static_cast<std::size_t>(data.stepCount));
     ConsoleSteps out(sink, files.found);
     // In the background only the first step is read here: it is the one shown first.
     result = readTimeSteps(data, files, 0, inBackground ? std::min(files.found, 1) : files.found, out, cancel);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -390,11 +391,15 @@ TEST_F(LoaderTest, TheMemoryBudgetBoundsTheStepsReadAndRefusesAStepLargerThanIts
     };
     ASSERT_TRUE(writeDataset(layout));
   }
+  // The times of all five steps: the two loaded take theirs.
+  std::ofstream(root.file("dat/half/times.txt")) << "0.5 1.5 2 3 4\n";
   framework.memoryBudget = 1;
   Load result = load("dat/half/");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(data().storedSteps(), 2);
   EXPECT_EQ(data().stepCount, 2);
+  EXPECT_EQ(data().stepTimes, (std::vector<double>{0.5, 1.5}));
+  EXPECT_EQ(framework.logText.find("times.txt"), std::string::npos) << framework.logText;
   EXPECT_NE(framework.logText.find("Only the first 2 of 5 time steps fit in the memory budget of 1 MB (0.5 MB each); "
                                    "set memoryBudget for more.\r\n"),
             std::string::npos)

@@ -72,6 +72,16 @@ TEST(StepTimesTest, AFileOfTheWrongKindOrSizeIsRefusedBeforeItIsRead) {
   EXPECT_EQ(readStepTimes(dir.path(), 2, 1.0, log), (std::vector<double>{0.0, 1.0}));
   ASSERT_EQ(log.lines.size(), 2u);
   EXPECT_NE(log.lines[1].find("larger than"), std::string::npos) << log.lines[1];
+  // The limit grows with the steps: 150 000 times of 16 digits each take 2.6 MB.
+  std::ofstream many(dir.file("times.txt"));
+  many.precision(17);
+  for (int k = 0; k < 150000; ++k)
+    many << 1.0 + k * 0.1000000000000001 << '\n';
+  many.close();
+  const std::vector<double> times = readStepTimes(dir.path(), 150000, 1.0, log);
+  EXPECT_EQ(log.lines.size(), 2u) << log.lines.back();
+  ASSERT_EQ(times.size(), 150000u);
+  EXPECT_GT(times[149999], 15000.0);
 }
 
 } // namespace
