@@ -257,6 +257,12 @@ StreamlineSettings streamlineSettingsOf(const Framework& fw) {
   settings.dtest = fw.dtest;
   settings.dsep = fw.dsep;
   settings.lineSteps = fw.lineSteps;
+  // The lines from the seeds share the memory budget with the steps' data.
+  long long data = 0;
+  if (fw.dataset != nullptr)
+    data = static_cast<long long>(fw.dataset->grid.vertexCount()) * fw.dataset->channelCount *
+           static_cast<long long>(sizeof(float)) * fw.dataset->stepCount;
+  settings.tracedBudgetBytes = std::max(0LL, static_cast<long long>(fw.memoryBudget) * 1024 * 1024 - data);
   return settings;
 }
 

@@ -96,6 +96,18 @@ bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings,
   // The dataset's steps, not those read so far: the shares must not depend on timing.
   used.timeStepCount = std::max(std::min(settings.timeStepCount, dataset.stepCount), 1);
   used.seedGridSize = seedGridSize;
+  const double tracedBytes = tracedPointsPerStep(seedGridSize) * kBytesPerTracedPoint * used.timeStepCount;
+  if (settings.tracedBudgetBytes >= 0 && tracedBytes > static_cast<double>(settings.tracedBudgetBytes)) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "Euler and Runge-Kutta streamlines not traced: those of %d time steps need up to %.0f MB, more than "
+                  "the %.0f MB the memory budget leaves beside the steps (set memoryBudget, or a smaller "
+                  "seedGridSize).",
+                  used.timeStepCount, tracedBytes / (1024.0 * 1024.0),
+                  static_cast<double>(settings.tracedBudgetBytes) / (1024.0 * 1024.0));
+    messages.emplace_back(text);
+    start.traceSeeds = false;
+  }
   std::string refusal;
   start.placeEvenly = checkStreamlineBudget(box, used, refusal);
   if (!start.placeEvenly)
@@ -141,7 +153,7 @@ StepStreamlines computeStepStreamlines(const Dataset& dataset, const VertexLocat
   PointBins eulerBins(box, lineProximity(start.step));
   PointBins rungeKuttaBins(box, lineProximity(start.step));
   for (const Point3& seed : start.seeds) {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+    if (!start.traceSeeds || (cancel != nullptr && cancel->load(std::memory_order_relaxed)))
       break;
     traceEuler(*sets.euler, seed, start.step, &eulerBins);
     traceRungeKutta(*sets.rungeKutta, seed, start.step, &rungeKuttaBins);

@@ -49,6 +49,7 @@ struct StreamlineSettings {
   int lineSteps = 50;                             // evenly spaced lines: steps each side of the seed (1..kMaxLineSteps)
   long long budgetBytes = kStreamlineBudgetBytes; // memory the lines of every step may take
   long long workBudget = kStreamlineWorkBudget;   // proximity visits the placements of every step may make
+  long long tracedBudgetBytes = -1; // memory the Euler and Runge-Kutta lines of every step may take; -1: any
 };
 
 // Estimated bytes of the streamlines of `settings.timeStepCount` steps on `box`.
@@ -74,6 +75,7 @@ enum class StreamlineStatus { Complete, NoDataset, SpacingRefused, BudgetReached
 struct StreamlineStart {
   std::vector<Point3> seeds;
   bool placeEvenly = false;
+  bool traceSeeds = true; // the Euler and Runge-Kutta lines from the seeds fit in their budget
   Point3 centre;
   float step = 0.04f; // step length of all three methods (streamlineStep of the domain box)
   int lineSteps = 50;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "streamlines/tracer.h"
 
@@ -73,7 +74,7 @@ bool isNearExistingLine(StreamlineSet& set, int cell, float x, float y, float z,
       const int index = cell + dr * w + dc;
       if (index < 0 || index >= cellCount)
         continue;
-      for (const Point3& q : set.cells[index]) {
+      for (const Point3& q : std::as_const(set.cells)[index]) {
         const float d = pointDistance(x, y, z, q);
         if (d < set.minDistance)
           set.minDistance = d;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "base/progress.h"
 #include "compute/streamline_computation.h"
@@ -159,6 +160,32 @@ TEST_F(ComputeStreamlines, ASeedGridBelowOneIsRaisedWithAMessage) {
     EXPECT_EQ(framework.streamlines->eulerSets.at(0)->lines.size(), 1u);
     EXPECT_NE(framework.logText.find("Seed grid of " + std::to_string(size) + " per axis raised to 1."),
               std::string::npos);
+  }
+}
+
+// The lines from the seeds share the memory budget with the steps: a seed grid of 40 x 40 may
+// take up to 5.1 MB a step, 15.4 MB for three steps.
+TEST_F(ComputeStreamlines, LinesFromTheSeedsAreTracedOnlyWithinTheMemoryBudget) {
+  for (const auto& [budget, traced] : {std::pair<int, bool>{10, false}, {20, true}}) {
+    SCOPED_TRACE(budget);
+    framework.restoreDefaults();
+    framework.dataset = turningFlow(3);
+    framework.timeStepCount = 3;
+    framework.seedGridSize = 40;
+    framework.memoryBudget = budget;
+    computeStreamlines();
+    const StreamlineStore& store = *framework.streamlines;
+    ASSERT_EQ(store.eulerSets.size(), 3u);
+    for (int t = 0; t < 3; ++t) {
+      EXPECT_EQ(store.eulerSets[t]->lines.size(), traced ? 1600u : 0u);
+      EXPECT_EQ(store.rungeKuttaSets[t]->lines.size(), traced ? 1600u : 0u);
+      EXPECT_GT(store.evenlySpacedSets[t]->lines.size(), 5u) << "the evenly spaced lines do not depend on it";
+    }
+    EXPECT_EQ(framework.logText.find("Euler and Runge-Kutta streamlines not traced: those of 3 time steps need up "
+                                     "to 15 MB, more than the 10 MB the memory budget leaves beside the steps") !=
+                  std::string::npos,
+              !traced)
+        << framework.logText;
   }
 }
 
