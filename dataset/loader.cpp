@@ -210,7 +210,7 @@ bool openDatasetFiles(Dataset& data, const char* path, DatasetFiles& files, long
   files.found = files.onDisk;
   if (budgetBytes >= 0 && files.stepBytes > 0) {
     const long long fit = budgetBytes / files.stepBytes;
-    files.overBudget = fit < 1;
+    files.overBudget = files.onDisk > 0 && fit < 1;
     files.found = static_cast<int>(std::min<long long>(files.onDisk, fit));
   }
   data.reserveSteps(files.found);
