@@ -21,7 +21,7 @@
 #include "streamlines/streamline_store.h"
 #include "streamlines/vtk_export.h"
 
-bool loadNamedDataset(const std::string& name, int readerThreads, bool streamed) {
+bool loadNamedDataset(const std::string& name, int readerThreads) {
   char path[kPathBufferSize];
   if (!formatDatasetPath(name.c_str(), path)) {
     std::fprintf(stderr, "tarnix: the dataset name '%s' is too long\n", name.c_str());
@@ -32,7 +32,7 @@ bool loadNamedDataset(const std::string& name, int readerThreads, bool streamed)
     std::fprintf(stderr, "tarnix: no dataset '%s' (no directory %s)\n", name.c_str(), path);
     return false;
   }
-  if (!framework.loadDataset(path, readerThreads > 0, &stopFlag(), readerThreads, streamed && readerThreads > 0)) {
+  if (!framework.loadDataset(path, readerThreads > 0, &stopFlag(), readerThreads)) {
     if (!framework.loadRefusal.empty())
       std::fprintf(stderr, "tarnix: %s\n", framework.loadRefusal.c_str());
     else
@@ -68,9 +68,7 @@ int runExport(const CommandLine& commandLine) {
   const std::string& name = commandLine.load;
   const std::string& file = commandLine.exportStreamlines;
   const std::string unchanged = "'" + file + "' was not written";
-  // Each step is done with once its lines are formatted: the steps stream through the memory
-  // budget, however many there are.
-  if (!loadNamedDataset(name, WorkerPool::hardwareThreads(), true)) {
+  if (!loadNamedDataset(name, WorkerPool::hardwareThreads())) {
     stopReading(framework);
     return stopRequested() ? reportStop(unchanged) : 1;
   }
@@ -88,12 +86,9 @@ int runExport(const CommandLine& commandLine) {
   }
   framework.timeStepCount = framework.dataset->stepCount;
   std::vector<std::string> messages;
-  // The lines are written out as they come, not kept: the memory budget does not bound them.
-  StreamlineSettings settings = streamlineSettingsOf(framework);
-  settings.tracedBudgetBytes = -1;
   const StreamlineExport result = exportStreamlinesFor(
-      *framework.dataset, settings, "tarnix streamlines of " + name, out.stream(), out.temporaryPath(), messages,
-      WorkerPool::hardwareThreads(), &stopFlag(), [] { passOnReading(framework); });
+      *framework.dataset, streamlineSettingsOf(framework), "tarnix streamlines of " + name, out.stream(),
+      out.temporaryPath(), messages, WorkerPool::hardwareThreads(), &stopFlag(), [] { passOnReading(framework); });
   if (result.status == StreamlineStatus::Stopped || stopRequested()) {
     stopReading(framework);
     return reportStop(unchanged);

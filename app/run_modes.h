@@ -44,10 +44,8 @@ std::vector<std::string> importerCandidates(const std::string& programPath, cons
 // A raised stop flag (base/stop_signal.h) ends the reading early; the caller looks at it.
 // readerThreads 0: every time step is read here. Above 0: only the first, the others on that many
 // reader threads in the background (Framework::loadDataset); the caller passes on what they
-// produce and stops them (compute/step_reading.h). `streamed` (with reader threads): every step of
-// the dataset is read in turn within the memory budget, and the caller releases each step it is
-// done with (Dataset::releaseStep).
-bool loadNamedDataset(const std::string& name, int readerThreads = 0, bool streamed = false);
+// produce and stops them (compute/step_reading.h).
+bool loadNamedDataset(const std::string& name, int readerThreads = 0);
 
 // The line a run stopped by SIGINT or SIGTERM ends with ("tarnix: stopped by SIGINT; WHAT"), and
 // its exit status, 128 plus the signal's number (app/export_run.cpp).

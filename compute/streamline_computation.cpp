@@ -215,8 +215,6 @@ StreamlineExport exportStreamlinesFor(Dataset& dataset, const StreamlineSettings
   if (!writing)
     later.resize(3 * static_cast<std::size_t>(steps));
   auto take = [&](StepResult& result) {
-    // The step's data is done with (streaming: its room goes to the next step to read).
-    dataset.releaseStep(result.step);
     if (result.failed) {
       for (ExportPart& part : result.exportParts)
         part = ExportPart{};

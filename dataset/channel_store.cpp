@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -413,59 +412,5 @@ bool Dataset::waitForReading(const std::atomic<bool>& cancel) const {
 
 void Dataset::wakeWaiters() const {
   std::lock_guard<std::mutex> lock(readMutex_);
-  readChanged_.notify_all();
-}
-
-void Dataset::holdStepsWithin(long long budgetBytes, long long stepBytes) {
-  std::lock_guard<std::mutex> lock(readMutex_);
-  streamBudget_ = budgetBytes > 0 ? budgetBytes : 0;
-  streamStepBytes_ = stepBytes > 0 ? stepBytes : 0;
-  heldBytes_ = 0;
-  admitNext_ = 0;
-  held_.assign(static_cast<std::size_t>(seriesLength_), 0);
-}
-
-bool Dataset::admitStep(int t, const std::atomic<bool>* cancel) {
-  if (streamBudget_ <= 0)
-    return true;
-  std::unique_lock<std::mutex> lock(readMutex_);
-  const auto stopped = [cancel] { return cancel != nullptr && cancel->load(); };
-  // The first step always fits: a budget smaller than one step is refused before the reading.
-  const auto admissible = [&] {
-    return t == admitNext_ && (heldBytes_ == 0 || heldBytes_ + streamStepBytes_ <= streamBudget_);
-  };
-  // Woken by a release or a cancel; the flag is looked at again now and then as well.
-  while (!admissible()) {
-    if (stopped() || t < admitNext_)
-      return false;
-    readChanged_.wait_for(lock, std::chrono::milliseconds(50));
-  }
-  if (stopped())
-    return false;
-  heldBytes_ += streamStepBytes_;
-  ++admitNext_;
-  if (t >= 0 && static_cast<std::size_t>(t) < held_.size())
-    held_[static_cast<std::size_t>(t)] = 1;
-  return true;
-}
-
-void Dataset::releaseStep(int t) {
-  if (streamBudget_ <= 0 || t < 0 || static_cast<std::size_t>(t) >= held_.size())
-    return;
-  std::lock_guard<std::mutex> lock(readMutex_);
-  if (held_[static_cast<std::size_t>(t)] == 0)
-    return;
-  held_[static_cast<std::size_t>(t)] = 0;
-  for (int c = 0; c < kChannelSlots; ++c) {
-    if (!series[c] || series[c][t] == nullptr)
-      continue;
-    for (int slot = 0; slot < kChannelSlots; ++slot) {
-      if (slotFree[slot] && current[slot] == series[c][t])
-        current[slot] = nullptr;
-    }
-    delete series[c][t];
-    series[c][t] = nullptr;
-  }
-  heldBytes_ -= streamStepBytes_;
   readChanged_.notify_all();
 }

@@ -111,27 +111,8 @@ struct Dataset {
   bool waitForReading(const std::atomic<bool>& cancel) const;
   void wakeWaiters() const;
 
-  // Streaming: the steps' data held at once stays within `budgetBytes`, each step taking
-  // `stepBytes`. A step is read only once it is admitted (admitStep), and its data goes when the
-  // one who reads the dataset is done with it (releaseStep). Set before the reading starts.
-  void holdStepsWithin(long long budgetBytes, long long stepBytes);
-  bool streaming() const { return streamBudget_ > 0; }
-  // Waits until step t may be read: every step before it was admitted and its data fits beside
-  // the steps held. True at once without streaming; false when `cancel` (may be null) is raised
-  // first. Steps are admitted in order, so that a reader ahead never takes the room of a step
-  // the computation waits for.
-  bool admitStep(int t, const std::atomic<bool>* cancel);
-  // Frees the channels of step t, admitted before, and makes room for the next step. A current
-  // channel borrowed from it is no longer current. Only on the thread that owns the dataset.
-  void releaseStep(int t);
-
 private:
   int seriesLength_ = 0;
-  long long streamBudget_ = 0; // streaming: bytes of step data held at once at most; 0: no bound
-  long long streamStepBytes_ = 0;
-  long long heldBytes_ = 0;           // admitted and not released
-  int admitNext_ = 0;                 // the next step to admit
-  std::vector<char> held_;            // per step: admitted and not released
   std::atomic<int> readCount_{0};     // series entries 0 .. readCount_ - 1 are complete
   std::atomic<int> expectedCount_{0}; // steps the reading in progress will have read; 0 when none
   mutable std::mutex readMutex_;

@@ -101,9 +101,6 @@ bool raised(const std::atomic<bool>* cancel) {
 // channels. Nothing of the step stays in the dataset unless it is complete.
 StepStatus readTimeStep(Dataset& data, const DatasetFiles& files, int t, StepBuffer& buffer, std::ostream& trace,
                         std::ostream& errors, const std::atomic<bool>* cancel) {
-  // Streaming within the memory budget: the step waits for its room.
-  if (!data.admitStep(t, cancel))
-    return StepStatus::Cancelled;
   const std::string dataName = timeStepFileName(files.basePath, static_cast<unsigned>(t));
   std::FILE* dataFile = openRegularFile(dataName.c_str());
   if (dataFile == nullptr) {

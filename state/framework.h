@@ -173,11 +173,8 @@ public:
   // is then empty, and the reason is in loadRefusal (the budget) or on standard error. With inBackground only the first
   // time step is read before it returns, and `readerThreads` threads read the others (compute/step_reading.h). `cancel`
   // (may be null) stops the reading of the steps between two steps or chunks of a file; the steps read before stay.
-  // With `streamed` (and inBackground) every step is read, in turn, as the memory budget makes
-  // room: the reader holds steps within it, and whoever computes them releases each step it is
-  // done with (Dataset::releaseStep); one step larger than the budget is refused as without it.
   bool loadDataset(const char* path, bool inBackground = false, const std::atomic<bool>* cancel = nullptr,
-                   int readerThreads = 1, bool streamed = false);
+                   int readerThreads = 1);
 
   // Back to the state right after construction: dataset, streamlines and every setting.
   void restoreDefaults();

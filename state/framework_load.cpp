@@ -56,8 +56,7 @@ void deriveSpacing(Framework& fw, const Dataset& data) {
 
 } // namespace
 
-bool Framework::loadDataset(const char* path, bool inBackground, const std::atomic<bool>* cancel, int readerThreads,
-                            bool streamed) {
+bool Framework::loadDataset(const char* path, bool inBackground, const std::atomic<bool>* cancel, int readerThreads) {
   colorPoints.clear();
   alphaPoints.clear();
   seedPoints.clear();
@@ -73,15 +72,7 @@ bool Framework::loadDataset(const char* path, bool inBackground, const std::atom
   DatasetFiles files;
   StepReadResult result;
   try {
-    const long long budget = static_cast<long long>(memoryBudget) * 1024 * 1024;
-    streamed = streamed && inBackground;
-    openDatasetFiles(data, path, files, streamed ? kNoMemoryBudget : budget);
-    if (streamed && files.onDisk > 0 && files.stepBytes > budget) {
-      files.budgetBytes = budget;
-      files.overBudget = true;
-    }
-    if (streamed)
-      data.holdStepsWithin(budget, files.stepBytes);
+    openDatasetFiles(data, path, files, static_cast<long long>(memoryBudget) * 1024 * 1024);
     if (files.overBudget) {
       // Not one step fits: the caller keeps what it showed before, and says why.
       dataset = std::make_unique<Dataset>();

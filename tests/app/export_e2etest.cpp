@@ -134,27 +134,6 @@ TEST_F(ExportE2E, WritesTheStreamlinesOfEveryStepAndMethod) {
   }
 }
 
-// An export reads its steps as the memory budget makes room and lets each go once its lines are
-// written: a budget of two steps (a step of the 300 x 300 grid takes 2.1 MB) writes the same file
-// as one that holds every step; one smaller than a step is refused in one line.
-TEST_F(ExportE2E, StepsStreamThroughTheMemoryBudget) {
-  writeRotation(dir.file("dat/wide"), 300, 10.0f, 12);
-  const std::string export_ = "--load wide --export-streamlines ";
-  ASSERT_EQ(runTarnix(dir, export_ + "all.vtk --set memoryBudget=1000").status, 0);
-  const ProgramRun streamed = runTarnix(dir, export_ + "streamed.vtk --set memoryBudget=5");
-  ASSERT_EQ(streamed.status, 0) << streamed.err;
-  EXPECT_NE(streamed.out.find("Streamlines calculated for 12 time steps."), std::string::npos) << streamed.out;
-  const std::string all = readWholeFile(dir.file("all.vtk"));
-  EXPECT_GT(all.size(), 1000u);
-  EXPECT_TRUE(all == readWholeFile(dir.file("streamed.vtk"))) << "the streamed export differs";
-
-  const ProgramRun refused = runTarnix(dir, export_ + "out.vtk --set memoryBudget=2");
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(lastLine(refused.err),
-            "tarnix: a time step of dat/wide/ takes 2.1 MB, more than the memory budget of 2 MB (set memoryBudget)");
-  EXPECT_FALSE(fs::exists(dir.file("out.vtk")));
-}
-
 TEST_F(ExportE2E, FailuresExitNonZeroWithOneLineAndWriteNothing) {
   fs::create_directories(dir.file("dat/empty"));
   fs::create_directories(dir.file("sub"));
