@@ -68,6 +68,8 @@ int runExport(const CommandLine& commandLine) {
   const std::string& name = commandLine.load;
   const std::string& file = commandLine.exportStreamlines;
   const std::string unchanged = "'" + file + "' was not written";
+  // The steps of a dataset beyond the memory budget stream through the export.
+  framework.streamSteps = true;
   if (!loadNamedDataset(name, WorkerPool::hardwareThreads())) {
     stopReading(framework);
     return stopRequested() ? reportStop(unchanged) : 1;

@@ -9,7 +9,11 @@
 const Channel* storedChannel(const Dataset& dataset, int channel, int timeStep) {
   if (channel < 0 || channel >= kChannelSlots || !dataset.series[channel])
     return nullptr;
-  if (timeStep < 0 || timeStep >= dataset.seriesLength() || timeStep >= dataset.readSteps())
+  if (timeStep < 0 || timeStep >= dataset.seriesLength())
+    return nullptr;
+  // A streamed dataset holds what its cache holds, also beyond its reading; the caller has the
+  // step pinned.
+  if (!dataset.streamed() && timeStep >= dataset.readSteps())
     return nullptr;
   const Channel* c = dataset.series[channel][timeStep];
   return (c != nullptr && c->values) ? c : nullptr;
@@ -20,11 +24,23 @@ ValueRange wholeDatasetRange(const Dataset& dataset, int channel) {
   bool any = false;
   const int steps = std::min(dataset.readSteps(), dataset.seriesLength());
   for (int t = 0; t < steps; ++t) {
-    const Channel* c = storedChannel(dataset, channel, t);
-    if (c == nullptr || !(c->minimum <= c->maximum))
+    float low = 0.0f;
+    float high = 0.0f;
+    if (dataset.streamed()) {
+      // The steps are not all held: the reading kept each one's range.
+      if (!dataset.stepRange(channel, t, low, high))
+        continue;
+    } else {
+      const Channel* c = storedChannel(dataset, channel, t);
+      if (c == nullptr)
+        continue;
+      low = c->minimum;
+      high = c->maximum;
+    }
+    if (!(low <= high))
       continue;
-    range.minimum = any ? std::min(range.minimum, c->minimum) : c->minimum;
-    range.maximum = any ? std::max(range.maximum, c->maximum) : c->maximum;
+    range.minimum = any ? std::min(range.minimum, low) : low;
+    range.maximum = any ? std::max(range.maximum, high) : high;
     any = true;
   }
   return range;

@@ -191,6 +191,7 @@ struct View {
   std::string streakProblem;
   std::string ftleProblem;
   bool exitHook = false;
+  const Dataset* refusedFor = nullptr; // the streamed dataset the flow was refused for (said once)
 };
 
 View& view() {
@@ -409,6 +410,15 @@ void updateFlowView(double time) {
       v.results.placed.clear();
       v.results.particleCount = 0;
       ++v.results.particleVersion;
+    }
+    return;
+  }
+  if (dataset->streamed()) {
+    // The flow integrates across every step at once, and a streamed dataset holds only a few.
+    if (v.refusedFor != dataset) {
+      fw.log("Particles, pathlines, streaklines and FTLE need every time step in memory; this dataset streams its "
+             "steps from disk (raise memoryBudget to show them).");
+      v.refusedFor = dataset;
     }
     return;
   }

@@ -12,6 +12,7 @@
 #include "compute/step_work.h"
 #include "compute/streamline_computation.h"
 #include "dataset/dataset.h"
+#include "dataset/step_cache.h"
 #include "dataset/step_reader.h"
 #include "state/framework.h"
 
@@ -36,6 +37,43 @@ BackgroundSlots* slots = nullptr;
 
 ReadingProgress reading;
 
+// A streamed dataset (larger than its memory budget) keeps results only for a window of steps: the
+// one on screen and the ones the animation shows next, as many as the cache holds. The window
+// follows the step on screen; results that fall out of it go, and the steps that come into it
+// are computed (their data read on the workers, the read-ahead).
+bool windowed = false;     // the work follows the window
+int windowSize = 0;        // steps in the window
+int windowFirst = -1;      // the step on screen the window starts at (0-based); -1: none yet
+std::vector<int> withResults; // windowed: the steps that have published results
+bool announced = false;    // "Streamlines calculated!" said for this work
+int planned = 0;           // steps the current work computes (of a window, those in it)
+StepPlan windowPlan;       // windowed: the plan of the steps that come into the window
+
+bool inWindow(int t) {
+  if (!windowed || total <= 0 || windowFirst < 0)
+    return true;
+  return ((t - windowFirst) % total + total) % total < windowSize;
+}
+
+// Drops what step t has on show: its textures and lines.
+void dropResults(int t) {
+  const auto k = static_cast<std::size_t>(t);
+  if (slots != nullptr && k < backgrounds.size() && backgrounds[k])
+    slots->release(t);
+  if (k < backgrounds.size())
+    backgrounds[k] = 0;
+  if (framework.streamlines) {
+    StreamlineStore& store = *framework.streamlines;
+    if (k < store.eulerSets.size()) {
+      store.eulerSets[k].reset();
+      store.rungeKuttaSets[k].reset();
+      store.evenlySpacedSets[k].reset();
+    }
+  }
+  if (k < published.size())
+    published[k] = 0;
+}
+
 // The reading first (steps read of those to read), then the computing (steps done of total).
 void showProgress() {
   if (progressSink == nullptr)
@@ -43,7 +81,7 @@ void showProgress() {
   if (reading.running)
     progressSink("Reading time steps", reading.read, reading.total, true);
   else
-    progressSink("Time steps", done, total, running);
+    progressSink("Time steps", done, planned, running);
 }
 
 void publish(StepResult& result) {
@@ -51,6 +89,9 @@ void publish(StepResult& result) {
   if (t < 0 || t >= total || published[static_cast<std::size_t>(t)])
     return;
   const auto k = static_cast<std::size_t>(t);
+  // The window moved on while the step was computed: it is not kept.
+  if (!inWindow(t))
+    return;
   if (result.failed) {
     // Nothing of it is shown; the animation passes over it.
     framework.log(stepFailureMessage(result).c_str());
@@ -71,6 +112,8 @@ void publish(StepResult& result) {
   store.evenlySpacedSets[k] = std::move(result.evenlySpaced);
   ends[k] = result.placementEnd;
   published[k] = kPublished;
+  if (windowed)
+    withResults.push_back(t);
   ++done;
 }
 
@@ -82,8 +125,12 @@ void logPlacementEnds() {
 void finish() {
   runner.join();
   running = false;
-  logPlacementEnds();
-  framework.log("Streamlines calculated!");
+  // A window's later parts are computed as the animation moves on: the lines are said once.
+  if (!announced) {
+    logPlacementEnds();
+    framework.log("Streamlines calculated!");
+    announced = true;
+  }
   showProgress();
 }
 
@@ -98,7 +145,7 @@ void stopComputing() {
   running = false;
   char text[160];
   std::snprintf(text, sizeof text, "Cancelled: %d of %d time steps computed; the others stay empty.",
-                done - failedSteps, total);
+                done - failedSteps, planned);
   framework.log(text);
 }
 
@@ -153,13 +200,34 @@ void startWork(Start kind) {
     if (withBackgrounds) {
       for (int t = 0; t < std::max(steps, slots->slotCount()); ++t)
         slots->release(t);
-      // The whole set is checked before any step is computed: every step's textures are kept.
-      if (!slots->allowSet(steps))
+      // The whole set is checked before any step is computed: every step's textures are kept (of a
+      // streamed dataset, the window's).
+      const int kept = dataset->streamed() ? std::min(steps, std::max(2, dataset->cache->capacity())) : steps;
+      if (!slots->allowSet(kept))
         withBackgrounds = false;
     }
     backgrounds.assign(static_cast<std::size_t>(steps), 0);
   }
   backgrounds.resize(static_cast<std::size_t>(steps), 0);
+
+  // The step on screen first, then the ones the animation reaches next.
+  const int first =
+      (framework.currentTimeStep >= 1 && framework.currentTimeStep <= steps) ? framework.currentTimeStep - 1 : 0;
+  windowed = dataset->streamed();
+  // The window holds the next step too, so that the animation always has one to wait for.
+  windowSize = windowed ? std::min(steps, std::max(2, dataset->cache->capacity())) : steps;
+  windowFirst = windowed ? first : -1;
+  total = steps;
+  if (windowed) {
+    dataset->cache->setFocus(first, 1);
+    if (kind != Start::Resume) {
+      for (int t : withResults)
+        dropResults(t);
+      withResults.clear();
+    }
+  }
+  // A streamed dataset computes only the window; the rest follows the animation (followShownStep).
+  const int computed = windowed ? windowSize : steps;
 
   StepPlan plan;
   // Every shown step is complete: a step without its textures gets them with its streamlines,
@@ -173,7 +241,7 @@ void startWork(Start kind) {
     }
   }
   plan.backgrounds = missing > 0;
-  if (plan.backgrounds) {
+  if (plan.backgrounds || (windowed && withBackgrounds)) {
     plan.equidistant = framework.equidistantGrid || framework.backgroundMesh; // the mesh takes a value per vertex
     plan.textureWidth = framework.textureWidth;
     plan.textureHeight = framework.textureHeight;
@@ -197,19 +265,16 @@ void startWork(Start kind) {
     framework.streamlines = std::make_unique<StreamlineStore>();
   StreamlineStore& store = *framework.streamlines;
   std::vector<int> order;
-  // The step on screen first, then the ones the animation reaches next.
-  const int first =
-      (framework.currentTimeStep >= 1 && framework.currentTimeStep <= steps) ? framework.currentTimeStep - 1 : 0;
   if (kind == Start::Resume) {
     // What is published stays; the others are computed.
-    for (int k = 0; k < steps; ++k) {
+    for (int k = 0; k < computed; ++k) {
       const int t = (first + k) % steps;
       if (published[static_cast<std::size_t>(t)] != kPublished) {
         published[static_cast<std::size_t>(t)] = 0;
         order.push_back(t);
       }
     }
-    done = steps - static_cast<int>(order.size());
+    done = computed - static_cast<int>(order.size());
   } else {
     // Every step starts empty: a step is shown only once all of it is there.
     store.clear();
@@ -218,12 +283,19 @@ void startWork(Start kind) {
     store.evenlySpacedSets.resize(static_cast<std::size_t>(steps));
     published.assign(static_cast<std::size_t>(steps), 0);
     ends.assign(static_cast<std::size_t>(steps), PlacementEnd::Complete);
-    for (int k = 0; k < steps; ++k)
+    for (int k = 0; k < computed; ++k)
       order.push_back((first + k) % steps);
     done = 0;
   }
-  total = steps;
   failedSteps = 0;
+  announced = false;
+  planned = computed;
+  if (windowed) {
+    // The steps that come into the window later are computed afresh, images and lines.
+    windowPlan = plan;
+    windowPlan.backgrounds = withBackgrounds;
+    windowPlan.backgroundSteps.clear();
+  }
   if (order.empty())
     return;
   reading = passOnReading(framework);
@@ -236,6 +308,57 @@ void startWork(Start kind) {
   }
   running = true;
   showProgress();
+}
+
+// Moves the window of a streamed dataset to the step on screen: results that fall out of it go,
+// and the steps that come into it are computed, the nearest first. A jump out of the window stops
+// what is being computed for the old one.
+void followShownStep() {
+  const Dataset* dataset = framework.dataset.get();
+  if (!windowed || total <= 0 || dataset == nullptr || !dataset->streamed() ||
+      static_cast<int>(published.size()) != total)
+    return;
+  const int shown = framework.currentTimeStep - 1;
+  if (shown < 0 || shown >= total)
+    return;
+  if (shown != windowFirst) {
+    const bool jumped = !inWindow(shown);
+    windowFirst = shown;
+    dataset->cache->setFocus(shown, 1);
+    std::vector<int> kept;
+    for (int t : withResults) {
+      if (inWindow(t))
+        kept.push_back(t);
+      else
+        dropResults(t);
+    }
+    withResults.swap(kept);
+    if (jumped && running) {
+      runner.cancel();
+      runner.join();
+      running = false;
+    }
+  }
+  if (running)
+    return;
+  std::vector<int> order;
+  for (int k = 0; k < windowSize; ++k) {
+    const int t = (shown + k) % total;
+    if (published[static_cast<std::size_t>(t)] == 0)
+      order.push_back(t);
+  }
+  if (order.empty())
+    return;
+  planned = static_cast<int>(order.size());
+  done = 0;
+  std::string error;
+  if (!runner.start(*dataset, windowPlan, std::move(order), threadCount > 0 ? threadCount : WorkerPool::hardwareThreads(),
+                    error)) {
+    framework.log(("The time steps cannot be computed: no worker thread could be started (" + error + ").").c_str());
+    windowed = false; // said once; the window stays as it is
+    return;
+  }
+  running = true;
 }
 
 } // namespace
@@ -254,6 +377,7 @@ int stepImagePairsHeld() {
 }
 
 bool publishFinishedSteps() {
+  followShownStep();
   const bool wasReading = reading.running;
   const int readBefore = reading.read;
   reading = passOnReading(framework);
@@ -268,6 +392,8 @@ bool publishFinishedSteps() {
     publish(result);
   if (runner.outstanding() <= 0) {
     finish();
+    // A window's next steps start at once.
+    followShownStep();
     return true;
   }
   if (!results.empty() || reading.running || wasReading)
@@ -305,6 +431,7 @@ void waitForStepResult(double seconds) {
 }
 
 void waitForTimeStep(int step) {
+  followShownStep();
   while (running && !timeStepReady(step)) {
     runner.waitForResult();
     publishFinishedSteps();
@@ -326,7 +453,8 @@ bool waitForStepWork(const std::atomic<bool>* stop) {
 bool timeStepReady(int step) {
   // A step whose data is not in is never shown, whatever the work says.
   const Dataset* dataset = framework.dataset.get();
-  if (dataset != nullptr && step >= 1 && step <= framework.timeStepCount && step > dataset->readSteps())
+  if (dataset != nullptr && !dataset->streamed() && step >= 1 && step <= framework.timeStepCount &&
+      step > dataset->readSteps())
     return false;
   if (step < 1 || step > static_cast<int>(published.size()))
     return true;
@@ -351,12 +479,22 @@ int nextShownTimeStep(int step, int count) {
     next = next >= count ? 1 : next + 1;
   if (timeStepReady(next))
     return next;
-  if (running)
-    return step; // the animation waits for the next step
+  if (running || windowed)
+    return step; // the animation waits for the next step (of a window, it is being computed)
   for (int k = 1; k < count; ++k) {
     const int candidate = ((step - 1 + k) % count) + 1;
     if (timeStepReady(candidate))
       return candidate;
   }
   return step;
+}
+
+int awaitNextShownTimeStep(int step, int count) {
+  if (count <= 0)
+    return step;
+  int next = step >= count ? 1 : step + 1;
+  for (int k = 1; k < count && failedStep(next); ++k)
+    next = next >= count ? 1 : next + 1;
+  waitForTimeStep(next);
+  return nextShownTimeStep(step, count);
 }

@@ -53,6 +53,9 @@ bool timeStepReady(int step);
 // The step animation moves to after `step`: the next one while it is ready; while work runs,
 // `step` itself until the next is ready; after a cancelled run the next ready step.
 int nextShownTimeStep(int step, int count);
+// The same for frames that each show the next step (batch runs, movies): a next step still being
+// computed (of a streamed dataset, as the window moves on) is waited for.
+int awaitNextShownTimeStep(int step, int count);
 // Worker threads; 0 (the default) uses every core.
 void setStepThreads(int threads);
 

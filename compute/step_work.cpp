@@ -7,6 +7,7 @@
 
 #include "colormap/background.h"
 #include "dataset/dataset.h"
+#include "dataset/step_cache.h"
 #include "streamlines/compute_streamlines.h"
 
 StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLocator, const StepPlan& plan, int t,
@@ -15,7 +16,16 @@ StepResult computeTimeStep(const Dataset& dataset, const VertexLocator& directLo
   StepResult result;
   result.step = t;
   const bool wholeRange = plan.backgrounds && plan.range.mode == kRangeWholeDataset;
-  if (!dataset.waitForStep(t, cancel) || (wholeRange && !dataset.waitForReading(cancel))) {
+  if (wholeRange && dataset.streamed() && !dataset.waitForReading(cancel))
+    return result; // the range of every step comes from the pass over them
+  // The step's data stays while it is computed: a streamed dataset reads it here when it is not held.
+  const StepPin pin(dataset, t, cancel);
+  if (!pin.ok() && dataset.streamed() && !pin.error().empty() && !cancel.load()) {
+    result.failed = true;
+    std::snprintf(result.failure, sizeof result.failure, "%s", pin.error().c_str());
+    return result;
+  }
+  if (!pin.ok() || (wholeRange && !dataset.waitForReading(cancel))) {
     result.unread = !cancel.load();
     return result;
   }

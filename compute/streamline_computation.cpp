@@ -12,6 +12,7 @@
 #include "compute/step_work.h"
 #include "compute/worker_pool.h"
 #include "dataset/dataset.h"
+#include "dataset/step_cache.h"
 #include "state/framework.h"
 #include "streamlines/streamline_store.h"
 
@@ -261,7 +262,8 @@ StreamlineSettings streamlineSettingsOf(const Framework& fw) {
   long long data = 0;
   if (fw.dataset != nullptr)
     data = static_cast<long long>(fw.dataset->grid.vertexCount()) * fw.dataset->channelCount *
-           static_cast<long long>(sizeof(float)) * fw.dataset->stepCount;
+           static_cast<long long>(sizeof(float)) *
+           (fw.dataset->streamed() ? fw.dataset->cache->capacity() : fw.dataset->stepCount);
   settings.tracedBudgetBytes = std::max(0LL, static_cast<long long>(fw.memoryBudget) * 1024 * 1024 - data);
   return settings;
 }

@@ -55,7 +55,9 @@ LoadOutcome loadDatasetEntry(Framework& fw, int index, std::string& message, boo
   std::streambuf* savedErrors = std::cerr.rdbuf(errors.rdbuf());
   bool loaded = false;
   try {
-    // In the background the steps after the first are read on as many threads as there are cores.
+    // In the background the steps after the first are read on as many threads as there are cores,
+    // and a dataset beyond the memory budget streams its steps.
+    fw.streamSteps = inBackground;
     loaded = fw.loadDataset(path, inBackground, nullptr, inBackground ? WorkerPool::hardwareThreads() : 0);
   } catch (...) {
     std::cerr.rdbuf(savedErrors);

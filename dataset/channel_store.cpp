@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dataset/dataset.h"
+#include "dataset/step_cache.h"
 #include "dataset/step_reader.h"
 
 namespace {
@@ -314,8 +315,21 @@ void Dataset::storeTimeStep(int t) {
 }
 
 void Dataset::selectTimeStep(int t) {
-  if (t < 0 || t >= seriesLength_ || t >= readSteps())
+  if (streamed()) {
+    if (t < 0 || t >= seriesLength_ || channelCount <= 0)
+      return;
+    if (t != selectedPin_) {
+      const std::atomic<bool> never{false};
+      std::string error;
+      if (!cache->pin(t, &never, error))
+        return;
+      if (selectedPin_ >= 0)
+        cache->unpin(selectedPin_);
+      selectedPin_ = t;
+    }
+  } else if (t < 0 || t >= seriesLength_ || t >= readSteps()) {
     return;
+  }
   for (int c = 0; c < channelCount && c < kChannelSlots; ++c) {
     // A slot in use owns its record; replacing it would lose it.
     if (slotFree[c])
@@ -353,9 +367,51 @@ void Dataset::reserveSteps(int steps) {
   seriesLength_ = steps;
 }
 
+void Dataset::streamSteps(std::unique_ptr<StepCache> streamCache) {
+  cache = std::move(streamCache);
+  passed_.assign(static_cast<std::size_t>(seriesLength_), 0);
+  for (int c = 0; c < kChannelSlots; ++c)
+    stepRanges_[c].clear();
+}
+
+bool Dataset::stepRange(int c, int t, float& minimum, float& maximum) const {
+  if (c < 0 || c >= kChannelSlots || t < 0 || t >= readSteps())
+    return false;
+  const std::vector<float>& ranges = stepRanges_[c];
+  if (2 * static_cast<std::size_t>(t) + 1 >= ranges.size())
+    return false;
+  minimum = ranges[2 * static_cast<std::size_t>(t)];
+  maximum = ranges[2 * static_cast<std::size_t>(t) + 1];
+  return true;
+}
+
 void Dataset::storeReadStep(int t, std::unique_ptr<Channel>* channels, int count) {
   if (t < 0 || count <= 0 || count > kChannelSlots)
     return;
+  if (streamed()) {
+    if (t >= seriesLength_)
+      return;
+    // The first step (read before the reading thread starts) sizes the tables and the series.
+    if (channelCount == 0) {
+      prepareSeries(count);
+      for (int c = 0; c < count; ++c)
+        stepRanges_[c].assign(2 * static_cast<std::size_t>(seriesLength_), 0.0f);
+      channelCount = count;
+    }
+    for (int c = 0; c < count && c < channelCount; ++c) {
+      stepRanges_[c][2 * static_cast<std::size_t>(t)] = channels[c]->minimum;
+      stepRanges_[c][2 * static_cast<std::size_t>(t) + 1] = channels[c]->maximum;
+    }
+    cache->offer(t, channels, count);
+    std::lock_guard<std::mutex> lock(readMutex_);
+    passed_[static_cast<std::size_t>(t)] = 1;
+    int read = readCount_.load();
+    while (read < seriesLength_ && passed_[static_cast<std::size_t>(read)])
+      ++read;
+    readCount_.store(read, std::memory_order_release);
+    readChanged_.notify_all();
+    return;
+  }
   if (t >= seriesLength_) {
     // A reader stores only the entries its opening reserved; anything else runs alone.
     if (expectedCount_.load() > 0)

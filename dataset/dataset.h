@@ -32,6 +32,7 @@ struct Channel {
   Channel(const Grid& grid, bool announce);
 };
 
+class StepCache;
 class StepReader;
 
 // Everything one load produces: the grid, the channel store and the per-channel time series.
@@ -50,6 +51,7 @@ struct Dataset {
   bool slotFree[kChannelSlots];
   Channel* current[kChannelSlots];    // owned while the slot is in use, else borrowed from series
   std::unique_ptr<StepReader> reader; // reads the later time steps after a load that returned early
+  std::unique_ptr<StepCache> cache;   // the steps held of a dataset larger than its memory budget (streamed)
   std::vector<double> stepTimes;      // time of each step, time units (times.txt, else k x stepTime)
 
   Dataset();
@@ -74,8 +76,18 @@ struct Dataset {
   // records. Only while no other thread reads the series.
   void storeTimeStep(int t);
   // Makes entry t of every series current, in the slots that are free. A step not read yet is
-  // never selected: the current channels stay as they are.
+  // never selected: the current channels stay as they are. A streamed dataset pins the selected
+  // step (reading it again when it was evicted) and unpins the one selected before.
   void selectTimeStep(int t);
+
+  // Streams the steps: from here on the series hold only what `streamCache` holds, and the reading
+  // in progress (the one pass over every step) keeps each step's range and offers the step to the
+  // cache. Only before the reading starts, with the series sized for every step.
+  void streamSteps(std::unique_ptr<StepCache> streamCache);
+  bool streamed() const { return cache != nullptr; }
+  // The minimum and maximum channel c had at step t, kept by a streamed dataset's reading for
+  // every step it passed (t < readSteps()); false when not known.
+  bool stepRange(int c, int t, float& minimum, float& maximum) const;
 
   // Stores the channels of a step read in one piece as entry t of series 0 .. count - 1 (the
   // dataset owns them from here) and counts the step as read when it is the next one, together
@@ -113,6 +125,9 @@ struct Dataset {
 
 private:
   int seriesLength_ = 0;
+  int selectedPin_ = -1;                    // streamed: the step selectTimeStep pinned
+  std::vector<char> passed_;                // streamed: the steps the reading has passed
+  std::vector<float> stepRanges_[kChannelSlots]; // streamed: minimum and maximum per step, pairwise
   std::atomic<int> readCount_{0};     // series entries 0 .. readCount_ - 1 are complete
   std::atomic<int> expectedCount_{0}; // steps the reading in progress will have read; 0 when none
   mutable std::mutex readMutex_;

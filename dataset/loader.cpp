@@ -97,17 +97,19 @@ bool raised(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
-// Reads time step t into the series of `data`: the whole file in chunks into `buffer`, then its
-// channels. Nothing of the step stays in the dataset unless it is complete.
-StepStatus readTimeStep(Dataset& data, const DatasetFiles& files, int t, StepBuffer& buffer, std::ostream& trace,
-                        std::ostream& errors, const std::atomic<bool>* cancel) {
+// Reads time step t: the whole file in chunks into `buffer`, then its channels into `channels`
+// (`made` of them). Nothing is made unless the file is complete.
+StepStatus readStepChannels(const Grid& grid, const DatasetFiles& files, int t, StepBuffer& buffer,
+                            std::unique_ptr<Channel>* channels, int& made, std::ostream& trace, std::ostream& errors,
+                            const std::atomic<bool>* cancel) {
+  made = 0;
   const std::string dataName = timeStepFileName(files.basePath, static_cast<unsigned>(t));
   std::FILE* dataFile = openRegularFile(dataName.c_str());
   if (dataFile == nullptr) {
     errors << "+ Error loading dat file:" << dataName << "\n\n";
     return StepStatus::Failed;
   }
-  const std::int64_t count = static_cast<std::int64_t>(data.grid.vertexCount()) * files.stride;
+  const std::int64_t count = static_cast<std::int64_t>(grid.vertexCount()) * files.stride;
   bool complete = bytesLeft(dataFile) >= count * static_cast<std::int64_t>(sizeof(float));
   if (complete && buffer.size < count) {
     buffer.floats.reset(); // the old buffer goes first
@@ -129,13 +131,37 @@ StepStatus readTimeStep(Dataset& data, const DatasetFiles& files, int t, StepBuf
     errors << "+ Error reading dat file:" << dataName << "\n\n";
     return StepStatus::Failed;
   }
-  std::unique_ptr<Channel> channels[kChannelSlots];
-  const int made = makeStepChannels(data.grid, buffer.floats.get(), files.stride, channels, trace);
-  data.storeReadStep(t, channels, made);
+  made = makeStepChannels(grid, buffer.floats.get(), files.stride, channels, trace);
   return StepStatus::Read;
 }
 
+// Reads time step t into the series of `data`. Nothing of the step stays in the dataset unless it
+// is complete.
+StepStatus readTimeStep(Dataset& data, const DatasetFiles& files, int t, StepBuffer& buffer, std::ostream& trace,
+                        std::ostream& errors, const std::atomic<bool>* cancel) {
+  std::unique_ptr<Channel> channels[kChannelSlots];
+  int made = 0;
+  const StepStatus status = readStepChannels(data.grid, files, t, buffer, channels, made, trace, errors, cancel);
+  if (status == StepStatus::Read)
+    data.storeReadStep(t, channels, made);
+  return status;
+}
+
 } // namespace
+
+int readStepFile(const Grid& grid, const DatasetFiles& files, int t, std::unique_ptr<Channel>* channels,
+                 std::string& error, const std::atomic<bool>* cancel) {
+  error.clear();
+  // One block buffer per thread: the threads that read steps on demand keep theirs between steps.
+  thread_local StepBuffer buffer;
+  std::ostringstream trace;
+  std::ostringstream errors;
+  int made = 0;
+  const StepStatus status = readStepChannels(grid, files, t, buffer, channels, made, trace, errors, cancel);
+  if (status == StepStatus::Failed)
+    error = "cannot read " + timeStepFileName(files.basePath, static_cast<unsigned>(t));
+  return status == StepStatus::Read ? made : 0;
+}
 
 bool formatDatasetPath(const char* name, char* out, std::size_t size) {
   if (name == nullptr)

@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "base/log_sink.h"
 
+struct Channel;
 struct Dataset;
+struct Grid;
 
 // Reading a dataset directory: the grid, the count of its time-step files, and the time steps
 // themselves, in order, into the dataset's series. Nothing here knows who shows the dataset: the
@@ -87,6 +90,13 @@ struct StepReadResult {
 // counted).
 StepReadResult readTimeSteps(Dataset& data, const DatasetFiles& files, int first, int last, StepReadListener& out,
                              const std::atomic<bool>* cancel, int threads = 1);
+
+// Reads time-step file t of `files` into channels[0 ..] (makeStepChannels, without its trace)
+// on the calling thread, for a dataset that reads its steps on demand. Returns the channels made;
+// 0 when the file cannot be read (`error` says so in one line) or `cancel` (may be null) was raised
+// (`error` empty).
+int readStepFile(const Grid& grid, const DatasetFiles& files, int t, std::unique_ptr<Channel>* channels,
+                 std::string& error, const std::atomic<bool>* cancel);
 
 // The log lines that close a load whose reading stored `stored` steps: the count the header
 // announced when it said nothing usable, then "Creating channels...", "Loaded" and "Creating

@@ -14,8 +14,10 @@ void rebuildBackgrounds() {
   requestFrame();
   if (framework.windowId != 0)
     glutSetWindow(framework.windowId);
-  if (stepWorkRunning()) {
-    // Steps still being computed would come with the old settings: start them again.
+  const bool streamed = framework.dataset != nullptr && framework.dataset->streamed();
+  if (stepWorkRunning() || streamed) {
+    // Steps still being computed would come with the old settings: start them again. A streamed
+    // dataset builds the images of the steps around the one on screen, on the workers.
     startStepWork(true);
     return;
   }

@@ -107,6 +107,8 @@ int runBatch(const BatchRun& run) {
   if (!windowSizeAllowed(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)))
     return 2;
 
+  // A dataset beyond the memory budget streams its steps through the frames.
+  framework.streamSteps = true;
   if (!framework.loadDataset(path, false, &stopFlag())) {
     if (!framework.loadRefusal.empty())
       std::fprintf(stderr, "tarnix: %s\n", framework.loadRefusal.c_str());

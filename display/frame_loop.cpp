@@ -123,7 +123,9 @@ void render() {
       if (advance) {
         animationTimer.start();
         // Steps still being computed are waited for; after a cancel the missing ones are skipped.
-        framework.currentTimeStep = nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
+        framework.currentTimeStep =
+            perFrameAnimation ? awaitNextShownTimeStep(framework.currentTimeStep, framework.timeStepCount)
+                              : nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
       }
       flowClock = clockAtStep(times, framework.currentTimeStep);
     }

@@ -34,7 +34,7 @@ void recompute() {
   framework.timeStepCount = showableTimeSteps(dataset);
   // The display starts on a step that is already read (the first one is, after every load).
   if (framework.currentTimeStep < 1 || framework.currentTimeStep > framework.timeStepCount ||
-      (dataset != nullptr && framework.currentTimeStep > dataset->readSteps())) {
+      (dataset != nullptr && !dataset->streamed() && framework.currentTimeStep > dataset->readSteps())) {
     framework.currentTimeStep = 1;
   }
 

@@ -16,6 +16,7 @@
 #include "colormap/control_point.h"
 
 struct Dataset;
+struct DatasetFiles;
 struct StreamlineStore;
 struct ShaderProgram;
 
@@ -123,6 +124,7 @@ public:
   int movieFps = 25;                          // frame rate of recorded movies, frames per second (1..60)
   int frameCap = 60;                          // most frames per second the display draws; 0: back to back
   int memoryBudget = defaultMemoryBudget();   // MB the time steps of a load may take in memory
+  bool streamSteps = false; // a load beyond memoryBudget streams its steps from disk; else it keeps the first that fit
   bool backgroundMesh = false;                // background drawn as the grid's own cells, else as a texture quad
   float noDataColor[3] = {0.5f, 0.5f, 0.5f};  // background where a scalar has no data (NaN), 0..1
   bool fitView = true;      // a load, the key F and "Fit" fit the domain into the window; off: the eye above the centre
@@ -173,8 +175,14 @@ public:
   // is then empty, and the reason is in loadRefusal (the budget) or on standard error. With inBackground only the first
   // time step is read before it returns, and `readerThreads` threads read the others (compute/step_reading.h). `cancel`
   // (may be null) stops the reading of the steps between two steps or chunks of a file; the steps read before stay.
+  // With streamSteps, a dataset whose steps do not all fit in memoryBudget keeps every step: they are read on demand
+  // into a cache (dataset/step_cache.h) while one pass reads them all for their ranges, always in the background.
   bool loadDataset(const char* path, bool inBackground = false, const std::atomic<bool>* cancel = nullptr,
                    int readerThreads = 1);
+
+  // Makes the load of `data` stream its steps (streamSteps): every step on disk counts, `files` and the series
+  // are sized for them, and a cache holds as many as memoryBudget allows beside their images.
+  void streamDataset(Dataset& data, DatasetFiles& files);
 
   // Back to the state right after construction: dataset, streamlines and every setting.
   void restoreDefaults();

@@ -8,9 +8,11 @@
 #include "base/bounded_format.h"
 #include "base/log_sink.h"
 #include "base/progress.h"
+#include "colormap/background.h"
 #include "dataset/dataset.h"
 #include "dataset/domain_box.h"
 #include "dataset/loader.h"
+#include "dataset/step_cache.h"
 #include "dataset/step_reader.h"
 #include "dataset/step_times.h"
 #include "state/framework.h"
@@ -56,6 +58,28 @@ void deriveSpacing(Framework& fw, const Dataset& data) {
 
 } // namespace
 
+void Framework::streamDataset(Dataset& data, DatasetFiles& files) {
+  // Each step held takes its data and, once computed, its two background images.
+  const bool perVertex = equidistantGrid || backgroundMesh;
+  const long long texels =
+      perVertex ? data.grid.vertexCount() : static_cast<long long>(textureWidth) * std::max(textureHeight, 0);
+  const long long imageBytes = 2 * texels * kBackgroundTexelFloats * static_cast<long long>(sizeof(float));
+  const long long budget = static_cast<long long>(memoryBudget) * 1024 * 1024;
+  const int held =
+      static_cast<int>(std::clamp<long long>(budget / std::max(1LL, files.stepBytes + imageBytes), 1, files.onDisk));
+  const int onDisk = files.onDisk;
+  files.found = onDisk;
+  data.reserveSteps(onDisk);
+  data.stepCount = files.headerSteps < 1 || files.headerSteps > onDisk ? onDisk : files.headerSteps;
+  data.streamSteps(std::make_unique<StepCache>(data, files, held));
+  char message[kPathBufferSize];
+  boundedFormat(message,
+                "The %d time steps take %.0f MB, more than the memory budget of %d MB: they are read from disk as "
+                "they are shown, %d at a time.",
+                onDisk, static_cast<double>(files.stepBytes) * onDisk / (1024.0 * 1024.0), memoryBudget, held);
+  log(message);
+}
+
 bool Framework::loadDataset(const char* path, bool inBackground, const std::atomic<bool>* cancel, int readerThreads) {
   colorPoints.clear();
   alphaPoints.clear();
@@ -78,6 +102,11 @@ bool Framework::loadDataset(const char* path, bool inBackground, const std::atom
       dataset = std::make_unique<Dataset>();
       loadRefusal = memoryBudgetText(files);
       return false;
+    }
+    const bool stream = streamSteps && files.onDisk > files.found && files.found >= 1;
+    if (stream) {
+      streamDataset(data, files);
+      inBackground = true; // the pass over every step runs beside the display
     }
     // The time of each step: times.txt beside the grid file, else stepTime apart. The file gives
     // the times of every step there is, also of those beyond the memory budget.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dataset/dataset.h"
+#include "dataset/step_cache.h"
 #include "dataset/vertex_locator.h"
 #include "streamlines/domain.h"
 #include "streamlines/domain_spacing.h"
@@ -95,6 +96,9 @@ bool planStreamlines(const Dataset& dataset, const StreamlineSettings& settings,
   StreamlineSettings used = settings;
   // The dataset's steps, not those read so far: the shares must not depend on timing.
   used.timeStepCount = std::max(std::min(settings.timeStepCount, dataset.stepCount), 1);
+  // A streamed dataset keeps the lines of the steps its cache holds.
+  if (dataset.streamed())
+    used.timeStepCount = std::min(used.timeStepCount, dataset.cache->capacity());
   used.seedGridSize = seedGridSize;
   const double tracedBytes = tracedPointsPerStep(seedGridSize) * kBytesPerTracedPoint * used.timeStepCount;
   if (settings.tracedBudgetBytes >= 0 && tracedBytes > static_cast<double>(settings.tracedBudgetBytes)) {
