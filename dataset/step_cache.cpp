@@ -69,6 +69,8 @@ bool StepCache::pin(int t, const std::atomic<bool>* cancel, std::string& error) 
     error = "no such time step";
     return false;
   }
+  if (cancel != nullptr && cancel->load())
+    return false;
   const auto k = static_cast<std::size_t>(t);
   std::unique_lock<std::mutex> lock(mutex_);
   // Another thread reading the same step: its read serves both.

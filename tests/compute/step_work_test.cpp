@@ -22,6 +22,7 @@
 #include "dataset/dataset.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/loader.h"
+#include "dataset/step_cache.h"
 #include "dataset/step_reader.h"
 #include "streamlines/streamline_store.h"
 #include "tests/support/fixture.h"
@@ -343,6 +344,57 @@ TEST_F(StepReading, WorkersOnADatasetStillReadGiveTheResultsOfAFullLoad) {
       EXPECT_FALSE(out.running);
       EXPECT_EQ(out.errors, "");
       expectReadUpTo(*dataset, kSteps, kSteps);
+    }
+  }
+}
+
+// A dataset that streams its steps through a cache of two: the workers read each step as they
+// compute it, beside the pass that reads every step for its range, and every step comes out as
+// from a full load, with either range and on any number of threads; so do steps evicted and
+// computed again.
+TEST_F(StepReading, AStreamedDatasetGivesTheResultsOfAFullLoad) {
+  constexpr int kSteps = 8;
+  writeGyre(kSteps);
+  DatasetFiles files;
+  const auto full = open(kSteps, files);
+  std::vector<int> order;
+  for (int t = 0; t < kSteps; ++t)
+    order.push_back(t);
+  const std::vector<int> reversed(order.rbegin(), order.rend());
+  for (int rangeMode : {kRangePerStep, kRangeWholeDataset}) {
+    SCOPED_TRACE(rangeMode);
+    StepPlan plan = loadPlan(*full, false);
+    plan.range.mode = rangeMode;
+    const std::map<int, std::vector<float>> expected = runAll(*full, plan, order, 1);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kSteps));
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(threads);
+      DatasetFiles streaming;
+      auto dataset = std::make_unique<Dataset>();
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      ASSERT_TRUE(openDatasetFiles(*dataset, dir.file("gyre").c_str(), streaming));
+      dataset->streamSteps(std::make_unique<StepCache>(*dataset, streaming, 2));
+      QuietSteps out;
+      readTimeSteps(*dataset, streaming, 0, 1, out, nullptr);
+      testing::internal::GetCapturedStdout();
+      testing::internal::GetCapturedStderr();
+      dataset->reader = std::make_unique<StepReader>(*dataset);
+      dataset->reader->start(streaming, 1);
+      StepPlan live = loadPlan(*dataset, false);
+      live.range.mode = rangeMode;
+      EXPECT_EQ(runAll(*dataset, live, order, threads), expected);
+      EXPECT_EQ(runAll(*dataset, live, reversed, threads), expected);
+      EXPECT_LE(dataset->cache->heldCount(), 2);
+      EXPECT_GT(dataset->cache->reads(), kSteps - 2);
+      dataset->reader->join();
+      EXPECT_EQ(dataset->reader->take().end, StepReadEnd::Complete);
+      for (int channel : {3, 4}) {
+        const ValueRange whole = wholeDatasetRange(*full, channel);
+        const ValueRange streamed = wholeDatasetRange(*dataset, channel);
+        EXPECT_EQ(streamed.minimum, whole.minimum);
+        EXPECT_EQ(streamed.maximum, whole.maximum);
+      }
     }
   }
 }
