@@ -1,5 +1,8 @@
 #include "dataset/step_reader.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -26,6 +29,13 @@ public:
 private:
   StepReader& reader_;
 };
+
+namespace {
+
+// The nice value of the thread that passes over a streamed dataset's steps (higher: yields more).
+constexpr int kStreamPassNice = 10;
+
+} // namespace
 
 StepReader::StepReader(Dataset& data) : data_(data) {}
 
@@ -102,8 +112,15 @@ StepReader::Output StepReader::take() {
 void StepReader::run() {
   Collector out(*this);
   StepReadResult result;
+  int threads = threads_;
+  if (data_.streamed()) {
+    // The pass over a streamed dataset's steps only keeps their ranges: it runs on one thread and
+    // yields the processor to the workers that compute the steps about to be shown.
+    threads = 1;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kStreamPassNice);
+  }
   try {
-    result = readTimeSteps(data_, files_, first_, files_.found, out, &cancel_, threads_);
+    result = readTimeSteps(data_, files_, first_, files_.found, out, &cancel_, threads);
   } catch (const std::bad_alloc&) {
     result.end = StepReadEnd::OutOfMemory;
   } catch (...) {

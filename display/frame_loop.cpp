@@ -23,6 +23,9 @@ Timer frameTimer;     // since the end of the previous frame
 Timer animationTimer; // since the last change of time step
 Timer flowTimer;      // since the start of the previous frame
 bool timersStarted = false;
+// How late the last step change came after its interval, carried into the next interval (at most
+// one interval), so that the steps keep the rate animationSpeed gives however the frames fall.
+double animationCarry = 0.0;
 
 bool perFrameAnimation = false;
 FlowClock flowClock; // the time shown
@@ -62,7 +65,7 @@ void paceFrames() {
   const bool flowRuns = stepShown && framework.animate && flowMoves(framework);
   needs.continuous = recording() || flowRuns;
   if (stepShown && framework.animate && !flowRuns)
-    needs.nextStepIn = framework.animationSpeed - (timersStarted ? animationTimer.elapsed() : 0.0);
+    needs.nextStepIn = framework.animationSpeed - (timersStarted ? animationTimer.elapsed() + animationCarry : 0.0);
   needs.sinceLastFrame = timersStarted ? frameTimer.elapsed() : kQuietFrameInterval;
   needs.frameCap = framework.frameCap;
   const FrameDecision decision = decideFrame(needs);
@@ -118,14 +121,20 @@ void render() {
       framework.currentTimeStep = flowClock.step;
       animationTimer.start();
     } else {
+      const double interval = framework.animationSpeed;
       const bool advance = perFrameAnimation ? (framework.animate && framesInPerFrameMode > 0)
-                                             : (framework.animate && sinceLastStep > framework.animationSpeed);
+                                             : (framework.animate && sinceLastStep + animationCarry > interval);
       if (advance) {
         animationTimer.start();
         // Steps still being computed are waited for; after a cancel the missing ones are skipped.
+        const int before = framework.currentTimeStep;
         framework.currentTimeStep =
             perFrameAnimation ? awaitNextShownTimeStep(framework.currentTimeStep, framework.timeStepCount)
                               : nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
+        // A step that waited for its computation starts a fresh interval.
+        animationCarry = framework.currentTimeStep != before && !perFrameAnimation
+                             ? std::clamp(sinceLastStep + animationCarry - interval, 0.0, static_cast<double>(interval))
+                             : 0.0;
       }
       flowClock = clockAtStep(times, framework.currentTimeStep);
     }

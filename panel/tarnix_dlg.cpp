@@ -33,6 +33,7 @@
 #include "controls/flow_controls.h"
 #include "controls/spacing_check.h"
 #include "controls/stdout_redirect.h"
+#include "dataset/dataset.h"
 #include "display/background_rebuild.h"
 #include "display/display_window.h"
 #include "display/frame_loop.h"
@@ -875,7 +876,10 @@ void CTarnixDlg::recomputeStreamlines(bool waitForShownStep) {
   // cancelled first, and so is the reading of a load: the lines are computed for the steps read.
   if (framework.dataset == nullptr || !framework.displayReady)
     return;
-  cancelStepWork();
+  // A streamed dataset's steps are read as they are computed: the pass over them (for their
+  // ranges) goes on, and the new work stops the old one itself.
+  if (!framework.dataset->streamed())
+    cancelStepWork();
   startStepWork(false);
   // A change of the spacing shows at once: the next frame has the new lines of the step on
   // screen, the others follow on the workers.

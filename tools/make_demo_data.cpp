@@ -2,10 +2,12 @@
 // (DIR/vortex, DIR/doublegyre, DIR/channel). Datasets already complete are kept as they are;
 // the output is the same to the byte on every run.
 // make_demo_data --large DIR: writes DIR/large, 1000 x 1000 vertices and 50 time steps (about
-// 1 GB) for measuring loads, in seconds; kept when it is complete.
+// 1 GB) for measuring loads, in seconds; kept when it is complete. make_demo_data --large DIR 300
+// writes DIR/large300, the same with 300 steps (6 GB), for measuring datasets larger than memory.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,8 +17,13 @@
 
 namespace {
 
-int writeLarge(const std::string& root) {
-  const LargeDataset shape;
+int writeLarge(const std::string& root, int steps) {
+  LargeDataset shape;
+  if (steps > 0) {
+    // Another length is another dataset: large300 beside large.
+    shape.name = "large" + std::to_string(steps);
+    shape.steps = steps;
+  }
   // The same sizes and header as a demo dataset of that name would have.
   if (demoDatasetComplete(root, DemoDataset{shape.name, shape.sizeI, shape.sizeJ, shape.steps})) {
     std::printf("%s/%s is complete\n", root.c_str(), shape.name.c_str());
@@ -38,10 +45,19 @@ int writeLarge(const std::string& root) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const bool large = argc == 3 && std::string(argv[1]) == "--large";
-  if (!large && (argc != 2 || argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: make_demo_data DIR           (writes the demo datasets into DIR, e.g. dat)\n"
-                         "       make_demo_data --large DIR   (writes DIR/large: 1000 x 1000 vertices, 50 steps)\n");
+  const bool large = (argc == 3 || argc == 4) && std::string(argv[1]) == "--large";
+  int steps = 0;
+  if (large && argc == 4) {
+    char* end = nullptr;
+    const long value = std::strtol(argv[3], &end, 10);
+    steps = end != argv[3] && *end == '\0' && value >= 1 && value <= 100000 ? static_cast<int>(value) : -1;
+  }
+  if ((!large && (argc != 2 || argv[1][0] == '-')) || steps < 0) {
+    std::fprintf(stderr,
+                 "usage: make_demo_data DIR                 (writes the demo datasets into DIR, e.g. dat)\n"
+                 "       make_demo_data --large DIR         (writes DIR/large: 1000 x 1000 vertices, 50 steps)\n"
+                 "       make_demo_data --large DIR STEPS   (writes DIR/largeSTEPS: the same with STEPS steps, 1 to "
+                 "100000)\n");
     return 2;
   }
   const std::string root = argv[large ? 2 : 1];
@@ -52,7 +68,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (large)
-    return writeLarge(root);
+    return writeLarge(root, steps);
   int failures = 0;
   for (const DemoDataset& demo : demoDatasets()) {
     if (demoDatasetComplete(root, demo)) {
