@@ -42,6 +42,13 @@ ReadingProgress passOnReading(Framework& fw) {
   case StepReadEnd::Complete:
     break;
   case StepReadEnd::Failed:
+    if (data->streamed()) {
+      // The steps are read as they are shown: only the pass for the ranges stops here.
+      boundedFormat(message, "%s could not be read; the whole dataset's range covers the %d time steps before it.",
+                    timeStepFileName(files.basePath, static_cast<unsigned>(out.read)).c_str(), out.read);
+      fw.log(message);
+      break;
+    }
     // The file's name, not a number: the log and the display count steps differently.
     if (!boundedFormat(message, "%s could not be read; the %d time steps before it are shown.",
                        timeStepFileName(files.basePath, static_cast<unsigned>(out.read)).c_str(), out.read))
@@ -54,6 +61,14 @@ ReadingProgress passOnReading(Framework& fw) {
     fw.log(message);
     return progress;
   case StepReadEnd::Cancelled:
+    if (data->streamed()) {
+      boundedFormat(message,
+                    "Reading cancelled: the whole dataset's range covers the %d of %d time steps read; every step "
+                    "is still shown.",
+                    out.read, out.total);
+      fw.log(message);
+      return progress;
+    }
     boundedFormat(message, "Reading cancelled: %d of %d time steps read; the others are not shown.", out.read,
                   out.total);
     fw.log(message);

@@ -225,6 +225,8 @@ void startWork(Start kind) {
         dropResults(t);
       withResults.clear();
     }
+  } else {
+    withResults.clear();
   }
   // A streamed dataset computes only the window; the rest follows the animation (followShownStep).
   const int computed = windowed ? windowSize : steps;
