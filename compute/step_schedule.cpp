@@ -41,13 +41,13 @@ ReadingProgress reading;
 // one on screen and the ones the animation shows next, as many as the cache holds. The window
 // follows the step on screen; results that fall out of it go, and the steps that come into it
 // are computed (their data read on the workers, the read-ahead).
-bool windowed = false;     // the work follows the window
-int windowSize = 0;        // steps in the window
-int windowFirst = -1;      // the step on screen the window starts at (0-based); -1: none yet
+bool windowed = false;        // the work follows the window
+int windowSize = 0;           // steps in the window
+int windowFirst = -1;         // the step on screen the window starts at (0-based); -1: none yet
 std::vector<int> withResults; // windowed: the steps that have published results
-bool announced = false;    // "Streamlines calculated!" said for this work
-int planned = 0;           // steps the current work computes (of a window, those in it)
-StepPlan windowPlan;       // windowed: the plan of the steps that come into the window
+bool announced = false;       // "Streamlines calculated!" said for this work
+int planned = 0;              // steps the current work computes (of a window, those in it)
+StepPlan windowPlan;          // windowed: the plan of the steps that come into the window
 
 bool inWindow(int t) {
   if (!windowed || total <= 0 || windowFirst < 0)
@@ -354,8 +354,8 @@ void followShownStep() {
   planned = static_cast<int>(order.size());
   done = 0;
   std::string error;
-  if (!runner.start(*dataset, windowPlan, std::move(order), threadCount > 0 ? threadCount : WorkerPool::hardwareThreads(),
-                    error)) {
+  if (!runner.start(*dataset, windowPlan, std::move(order),
+                    threadCount > 0 ? threadCount : WorkerPool::hardwareThreads(), error)) {
     framework.log(("The time steps cannot be computed: no worker thread could be started (" + error + ").").c_str());
     windowed = false; // said once; the window stays as it is
     return;

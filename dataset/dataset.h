@@ -125,11 +125,11 @@ struct Dataset {
 
 private:
   int seriesLength_ = 0;
-  int selectedPin_ = -1;                    // streamed: the step selectTimeStep pinned
-  std::vector<char> passed_;                // streamed: the steps the reading has passed
+  int selectedPin_ = -1;                         // streamed: the step selectTimeStep pinned
+  std::vector<char> passed_;                     // streamed: the steps the reading has passed
   std::vector<float> stepRanges_[kChannelSlots]; // streamed: minimum and maximum per step, pairwise
-  std::atomic<int> readCount_{0};     // series entries 0 .. readCount_ - 1 are complete
-  std::atomic<int> expectedCount_{0}; // steps the reading in progress will have read; 0 when none
+  std::atomic<int> readCount_{0};                // series entries 0 .. readCount_ - 1 are complete
+  std::atomic<int> expectedCount_{0};            // steps the reading in progress will have read; 0 when none
   mutable std::mutex readMutex_;
   mutable std::condition_variable readChanged_;
 };

@@ -128,9 +128,9 @@ void render() {
         animationTimer.start();
         // Steps still being computed are waited for; after a cancel the missing ones are skipped.
         const int before = framework.currentTimeStep;
-        framework.currentTimeStep =
-            perFrameAnimation ? awaitNextShownTimeStep(framework.currentTimeStep, framework.timeStepCount)
-                              : nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
+        framework.currentTimeStep = perFrameAnimation
+                                        ? awaitNextShownTimeStep(framework.currentTimeStep, framework.timeStepCount)
+                                        : nextShownTimeStep(framework.currentTimeStep, framework.timeStepCount);
         // A step that waited for its computation starts a fresh interval.
         animationCarry = framework.currentTimeStep != before && !perFrameAnimation
                              ? std::clamp(sinceLastStep + animationCarry - interval, 0.0, static_cast<double>(interval))

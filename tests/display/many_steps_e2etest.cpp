@@ -54,8 +54,7 @@ std::string recordLong(const TempDir& work, const std::string& movie, const std:
       "cd '" + work.path() + "' && '" TARNIX_BINARY "' --batch --load long --frames " + std::to_string(kSteps) +
       " --size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --movie " + movie +
       " --set showBackground=1 --set rangeMode=2 --set rangeMin=0 --set rangeMax=" + std::to_string(kSteps - 1) +
-      " --set showArrows=0 --set showFps=0 --set showLegend=0 --set showProbe=0 " + settings +
-      " >out.txt 2>err.txt";
+      " --set showArrows=0 --set showFps=0 --set showLegend=0 --set showProbe=0 " + settings + " >out.txt 2>err.txt";
   const int raw = std::system(command.c_str());
   err = readWholeFile(work.file("err.txt"));
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << err;
