@@ -48,6 +48,7 @@ std::vector<int> withResults; // windowed: the steps that have published results
 bool announced = false;       // "Streamlines calculated!" said for this work
 int planned = 0;              // steps the current work computes (of a window, those in it)
 StepPlan windowPlan;          // windowed: the plan of the steps that come into the window
+bool following = false;       // the work running computes steps that came into the window (no progress shown)
 
 bool inWindow(int t) {
   if (!windowed || total <= 0 || windowFirst < 0)
@@ -76,7 +77,8 @@ void dropResults(int t) {
 
 // The reading first (steps read of those to read), then the computing (steps done of total).
 void showProgress() {
-  if (progressSink == nullptr)
+  // The steps the window takes in as the animation moves on are computed without a word.
+  if (progressSink == nullptr || (following && !reading.running))
     return;
   if (reading.running)
     progressSink("Reading time steps", reading.read, reading.total, true);
@@ -291,6 +293,7 @@ void startWork(Start kind) {
   }
   failedSteps = 0;
   announced = false;
+  following = false;
   planned = computed;
   if (windowed) {
     // The steps that come into the window later are computed afresh, images and lines.
@@ -361,6 +364,7 @@ void followShownStep() {
     return;
   }
   running = true;
+  following = true;
 }
 
 } // namespace
@@ -419,6 +423,10 @@ void cancelStepWork() {
   stopReading(framework);
   reading = ReadingProgress{};
   stopComputing();
+  // A streamed dataset's window stops following the step on screen: the animation passes over
+  // the steps not computed, until the next Calculate or Load.
+  windowed = false;
+  following = false;
   showProgress();
 }
 

@@ -94,6 +94,19 @@ TEST_F(StreamedDisplay, JumpsAndPlayingShowEveryStepAsALoadOfEveryStepDoes) {
     EXPECT_TRUE(readFrame() == expected[step]) << "step " << step;
   }
   EXPECT_GT(framework.dataset->cache->evictions(), 0);
+
+  // A cancel (the panel's Cancel, Escape) stops the window too: no work starts again by itself.
+  framework.currentTimeStep = 40;
+  publishFinishedSteps();
+  ASSERT_TRUE(stepWorkRunning());
+  cancelStepWork();
+  for (int k = 0; k < 3; ++k) {
+    publishFinishedSteps();
+    readFrame();
+  }
+  EXPECT_FALSE(stepWorkRunning());
+  const int next = nextShownTimeStep(40, kSteps);
+  EXPECT_TRUE(next == 40 || timeStepReady(next)) << next;
 }
 
 } // namespace
