@@ -1,7 +1,8 @@
 #pragma once
 
 // dataset/: one load's data: the grid and its file, the channel store, the reading of a dataset
-// directory and the reader thread of its time steps, the nearest-vertex search, the demo data.
+// directory and the reader thread of its time steps, the cache of the steps of a dataset larger
+// than its memory budget, the nearest-vertex search, the demo data.
 // May include: base/.
 
 #include <atomic>
