@@ -84,6 +84,16 @@ TEST_F(StreamedDisplay, JumpsAndPlayingShowEveryStepAsALoadOfEveryStepDoes) {
     EXPECT_TRUE(readFrame() == expected[step]);
     EXPECT_LE(framework.dataset->cache->heldCount(), held + 1);
   }
+  // Read ahead: once the window's work is done, the cache holds the step on screen and the ones the
+  // animation shows next, across the end of the steps.
+  framework.currentTimeStep = 55;
+  waitForTimeStep(55);
+  waitForStepWork();
+  readFrame();
+  for (int k = 0; k < held; ++k)
+    EXPECT_TRUE(framework.dataset->cache->holds((54 + k) % kSteps)) << "step " << (54 + k) % kSteps + 1;
+  EXPECT_EQ(framework.dataset->cache->heldCount(), held);
+
   // Playing one step per frame through every step and round to the first again.
   framework.currentTimeStep = kSteps - 3;
   waitForTimeStep(framework.currentTimeStep);
