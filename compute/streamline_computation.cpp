@@ -1,6 +1,8 @@
 #include "compute/streamline_computation.h"
 
 #include <algorithm>
+#include <cstring>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -94,14 +96,24 @@ bool addSlot(VtkLinesWriter& writer, const ExportPart& part, std::size_t slot, s
 }
 
 // The export's writer thread: takes the parts of the file in file order as the workers' results
-// bring them and hands each to a VtkLinesWriter.
+// bring them and hands each to a VtkLinesWriter. The file holds the Euler parts of every step
+// before the others: a step's Euler part is written as soon as the steps before it are, and its
+// Runge-Kutta and evenly spaced parts wait in two spill files (not in memory) for their turn, so
+// that only the steps that came ahead of the writing are held.
 class PartQueue {
 public:
   PartQueue(VtkLinesWriter& writer, int steps)
-      : writer_(writer), steps_(steps), parts_(3 * static_cast<std::size_t>(steps)), ready_(parts_.size(), 0) {}
+      : writer_(writer), steps_(steps), parts_(static_cast<std::size_t>(steps)), ready_(parts_.size(), 0) {}
   ~PartQueue() { stop(); }
 
-  bool start(std::string& error) {
+  // Opens the spill files beside `besidePath` and starts the thread. False with the reason in `error`.
+  bool start(const std::string& besidePath, std::string& error) {
+    for (ExportPartSpill& spill : spills_) {
+      if (!spill.open(besidePath)) {
+        error = std::string("no temporary file: ") + std::strerror(errno != 0 ? errno : EIO);
+        return false;
+      }
+    }
     return startThread(
         thread_, [this] { run(); }, error);
   }
@@ -109,11 +121,10 @@ public:
   void put(int t, ExportPart (&parts)[3]) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (int m = 0; m < 3; ++m) {
-        const std::size_t slot = static_cast<std::size_t>(m) * steps_ + static_cast<std::size_t>(t);
-        parts_[slot] = std::move(parts[m]);
-        ready_[slot] = 1;
-      }
+      std::array<ExportPart, 3>& slot = parts_[static_cast<std::size_t>(t)];
+      for (int m = 0; m < 3; ++m)
+        slot[static_cast<std::size_t>(m)] = std::move(parts[m]);
+      ready_[static_cast<std::size_t>(t)] = 1;
     }
     changed_.notify_all();
   }
@@ -136,27 +147,60 @@ public:
   }
 
 private:
+  void fail() {
+    failed_ = true;
+    if (error_ == 0)
+      error_ = errno != 0 ? errno : EIO;
+  }
+
   void run() {
-    for (std::size_t slot = 0; slot < parts_.size(); ++slot) {
-      ExportPart part;
+    for (std::size_t t = 0; t < steps_; ++t) {
+      std::array<ExportPart, 3> step;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return ready_[slot] != 0 || abandoned_; });
-        if (ready_[slot] == 0)
+        changed_.wait(lock, [&] { return ready_[t] != 0 || abandoned_; });
+        if (ready_[t] == 0)
           return;
-        part = std::move(parts_[slot]);
+        step = std::move(parts_[t]);
+        parts_[t] = {};
       }
-      if (!addSlot(writer_, part, slot, steps_, error_)) {
+      if (!addSlot(writer_, step[0], t, steps_, error_)) {
         failed_ = true;
         return;
+      }
+      errno = 0;
+      if (!spills_[0].put(step[1]) || !spills_[1].put(step[2])) {
+        fail();
+        return;
+      }
+    }
+    for (std::size_t m = 1; m < 3; ++m) {
+      ExportPartSpill& spill = spills_[m - 1];
+      errno = 0;
+      if (!spill.rewind()) {
+        fail();
+        return;
+      }
+      for (std::size_t t = 0; t < steps_; ++t) {
+        ExportPart part;
+        errno = 0;
+        if (!spill.next(part)) {
+          fail();
+          return;
+        }
+        if (!addSlot(writer_, part, m * steps_ + t, steps_, error_)) {
+          failed_ = true;
+          return;
+        }
       }
     }
   }
 
   VtkLinesWriter& writer_;
   const std::size_t steps_;
-  std::vector<ExportPart> parts_;
+  std::vector<std::array<ExportPart, 3>> parts_; // per step, until the writing takes it
   std::vector<char> ready_;
+  ExportPartSpill spills_[2]; // the Runge-Kutta and the evenly spaced parts, in step order
   std::mutex mutex_;
   std::condition_variable changed_;
   bool abandoned_ = false;
@@ -208,7 +252,7 @@ StreamlineExport exportStreamlinesFor(Dataset& dataset, const StreamlineSettings
   }
   PartQueue queue(writer, steps);
   std::string startError;
-  const bool writing = queue.start(startError);
+  const bool writing = queue.start(besidePath, startError);
   if (!writing)
     messages.push_back("No thread could be started for the writing (" + startError +
                        "); the file is written once every step is done.");

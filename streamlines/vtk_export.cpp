@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -136,11 +137,55 @@ VtkLinesWriter::~VtkLinesWriter() {
     std::fclose(cells_);
 }
 
-bool VtkLinesWriter::open(const std::string& besidePath) {
+namespace {
+
+// The folder of a path, for the scratch files beside it ("" for an empty path).
+std::string folderOf(const std::string& besidePath) {
   const std::size_t slash = besidePath.find_last_of('/');
-  const std::string folder = besidePath.empty()           ? ""
-                             : slash == std::string::npos ? "."
-                                                          : besidePath.substr(0, slash + 1);
+  return besidePath.empty() ? "" : slash == std::string::npos ? "." : besidePath.substr(0, slash + 1);
+}
+
+} // namespace
+
+ExportPartSpill::~ExportPartSpill() {
+  if (file_ != nullptr)
+    std::fclose(file_);
+}
+
+bool ExportPartSpill::open(const std::string& besidePath) {
+  file_ = openScratchFile(folderOf(besidePath));
+  return file_ != nullptr;
+}
+
+bool ExportPartSpill::put(const ExportPart& part) {
+  if (file_ == nullptr || part.lineIndices.size() != part.lineSizes.size())
+    return false;
+  const std::uint64_t sizes[2] = {part.points.size(), part.lineSizes.size()};
+  return std::fwrite(sizes, sizeof sizes, 1, file_) == 1 &&
+         std::fwrite(part.points.data(), 1, part.points.size(), file_) == part.points.size() &&
+         std::fwrite(part.lineSizes.data(), sizeof(int), part.lineSizes.size(), file_) == part.lineSizes.size() &&
+         std::fwrite(part.lineIndices.data(), sizeof(int), part.lineSizes.size(), file_) == part.lineSizes.size();
+}
+
+bool ExportPartSpill::rewind() {
+  return file_ != nullptr && std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0;
+}
+
+bool ExportPartSpill::next(ExportPart& part) {
+  std::uint64_t sizes[2] = {0, 0};
+  if (file_ == nullptr || std::fread(sizes, sizeof sizes, 1, file_) != 1)
+    return false;
+  // What this process wrote a moment ago: the sizes are its own, not outside input.
+  part.points.resize(static_cast<std::size_t>(sizes[0]));
+  part.lineSizes.resize(static_cast<std::size_t>(sizes[1]));
+  part.lineIndices.resize(static_cast<std::size_t>(sizes[1]));
+  return std::fread(part.points.data(), 1, part.points.size(), file_) == part.points.size() &&
+         std::fread(part.lineSizes.data(), sizeof(int), part.lineSizes.size(), file_) == part.lineSizes.size() &&
+         std::fread(part.lineIndices.data(), sizeof(int), part.lineIndices.size(), file_) == part.lineIndices.size();
+}
+
+bool VtkLinesWriter::open(const std::string& besidePath) {
+  const std::string folder = folderOf(besidePath);
   points_ = openScratchFile(folder);
   cells_ = points_ != nullptr ? openScratchFile(folder) : nullptr;
   return points_ != nullptr && cells_ != nullptr;

@@ -75,6 +75,28 @@ private:
   bool failed_ = false;
 };
 
+// Parts kept on disk until their turn in the file: put them in order, rewind, take them back in
+// the same order. The export holds the Runge-Kutta and evenly spaced parts here while the Euler
+// parts of every step are written first, so that its memory does not grow with the file.
+class ExportPartSpill {
+public:
+  ExportPartSpill() = default;
+  ~ExportPartSpill();
+  ExportPartSpill(const ExportPartSpill&) = delete;
+  ExportPartSpill& operator=(const ExportPartSpill&) = delete;
+
+  // A temporary file beside `besidePath`, as VtkLinesWriter::open makes them. False (errno says
+  // why) when none can be made.
+  bool open(const std::string& besidePath);
+  bool put(const ExportPart& part);
+  bool rewind();
+  // The next part put; false at the end or when a read failed.
+  bool next(ExportPart& part);
+
+private:
+  std::FILE* file_ = nullptr;
+};
+
 // Writes the store as one legacy VTK file (ASCII, DATASET POLYDATA) to an open stream: every
 // line with two or more points of every set's `lines`, as one polyline cell each, in this order:
 // the Euler sets of time steps 1..T, then the Runge-Kutta sets, then the evenly spaced sets; in
