@@ -1,12 +1,18 @@
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/run_modes.h"
 #include "base/stop_signal.h"
+#include "compute/step_reading.h"
+#include "compute/step_work.h"
 #include "compute/streamline_computation.h"
 #include "dataset/dataset.h"
+#include "dataset/vertex_locator.h"
 #include "exchange/scene_export.h"
 #include "state/framework.h"
+#include "streamlines/compute_streamlines.h"
 #include "streamlines/streamline_store.h"
 
 namespace {
@@ -24,19 +30,59 @@ int runSceneExport(const CommandLine& commandLine) {
   installStopSignals();
   const std::string& name = commandLine.load;
   const std::string unchanged = "the scene '" + commandLine.exportScene + "/" + name + ".pvd' was not written";
+  // A dataset beyond the memory budget streams its steps through the export.
+  framework.streamSteps = true;
   if (!loadNamedDataset(name))
     return stopRequested() ? reportStop(unchanged) : 1;
   if (stopRequested())
     return reportStop(unchanged);
   framework.timeStepCount = framework.dataset->stepCount;
-  if (computeStreamlines(&stopFlag()) == StreamlineStatus::Stopped || stopRequested())
-    return reportStop(unchanged);
-  std::printf("- Streamlines calculated for %d time steps.\n", framework.timeStepCount);
+  Dataset& dataset = *framework.dataset;
+  if (!framework.streamlines)
+    framework.streamlines = std::make_unique<StreamlineStore>();
+  // Of a streamed dataset each step's lines are computed as its files are written; the store would
+  // hold every step's.
+  StepPlan plan;
+  VertexLocator locator;
+  SceneStepSets stepSets;
+  if (dataset.streamed()) {
+    const StreamlineSettings settings = streamlineSettingsOf(framework);
+    plan.streamlines = true;
+    plan.dsep = settings.dsep;
+    plan.dtest = settings.dtest;
+    std::vector<std::string> messages;
+    planStreamlines(dataset, settings, plan.start, messages);
+    for (const std::string& message : messages)
+      framework.log(message.c_str());
+    locator = VertexLocator(dataset.grid);
+    stepSets = [&](int t, std::unique_ptr<StreamlineSet>(&sets)[3], std::string& error) {
+      StepResult result = computeTimeStepGuarded(dataset, locator, plan, t, stopFlag());
+      if (result.failed) {
+        error = stepFailureMessage(result);
+        return false;
+      }
+      if (!result.complete) {
+        error = "stopped";
+        return false;
+      }
+      sets[0] = std::move(result.euler);
+      sets[1] = std::move(result.rungeKutta);
+      sets[2] = std::move(result.evenlySpaced);
+      return true;
+    };
+  } else {
+    if (computeStreamlines(&stopFlag()) == StreamlineStatus::Stopped || stopRequested())
+      return reportStop(unchanged);
+    std::printf("- Streamlines calculated for %d time steps.\n", framework.timeStepCount);
+  }
 
   SceneCounts counts;
   std::string error;
-  if (!writeScene(*framework.dataset, *framework.streamlines, commandLine.exportScene, name, error, &counts, printStep,
-                  &stopFlag())) {
+  const bool written = writeScene(dataset, *framework.streamlines, commandLine.exportScene, name, error, &counts,
+                                  printStep, &stopFlag(), stepSets);
+  // The pass over a streamed dataset's steps ends with the export.
+  stopReading(framework);
+  if (!written) {
     if (stopRequested())
       return reportStop(unchanged);
     std::fprintf(stderr, "tarnix: %s\n", error.c_str());

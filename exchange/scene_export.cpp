@@ -16,6 +16,7 @@
 
 #include "base/output_file.h"
 #include "dataset/dataset.h"
+#include "dataset/step_cache.h"
 #include "streamlines/streamline_store.h"
 #include "streamlines/vtk_export.h"
 
@@ -288,30 +289,49 @@ AppendedFile linesFile(const StepLines& lines) {
   return file;
 }
 
+void addLine(StepLines& lines, const ExportedLine& exported) {
+  for (const Point3& p : exported.line->points) {
+    lines.connectivity.push_back(static_cast<std::int64_t>(lines.points.size() / 3));
+    lines.points.insert(lines.points.end(), {p.x, p.y, p.z});
+  }
+  lines.offsets.push_back(static_cast<std::int64_t>(lines.points.size() / 3));
+  lines.method.push_back(exported.method);
+  lines.timestep.push_back(exported.timestep);
+  lines.line.push_back(exported.index);
+}
+
 // The exported lines sorted into steps 1..steps (entry t - 1 for step t).
 std::vector<StepLines> linesByStep(const StreamlineStore& store, int steps) {
   std::vector<StepLines> byStep(static_cast<std::size_t>(steps));
   for (const ExportedLine& exported : exportedLines(store)) {
     if (exported.timestep < 1 || exported.timestep > steps)
       continue;
-    StepLines& lines = byStep[static_cast<std::size_t>(exported.timestep - 1)];
-    for (const Point3& p : exported.line->points) {
-      lines.connectivity.push_back(static_cast<std::int64_t>(lines.points.size() / 3));
-      lines.points.insert(lines.points.end(), {p.x, p.y, p.z});
-    }
-    lines.offsets.push_back(static_cast<std::int64_t>(lines.points.size() / 3));
-    lines.method.push_back(exported.method);
-    lines.timestep.push_back(exported.timestep);
-    lines.line.push_back(exported.index);
+    addLine(byStep[static_cast<std::size_t>(exported.timestep - 1)], exported);
   }
   return byStep;
+}
+
+// The exported lines of one step's three sets (Euler, Runge-Kutta, evenly spaced), in the order
+// linesByStep gives that step's.
+StepLines linesOfSets(const std::unique_ptr<StreamlineSet> (&sets)[3], int timestep) {
+  static const int methods[3] = {kExportEuler, kExportRungeKutta, kExportEvenlySpaced};
+  StepLines lines;
+  for (int m = 0; m < 3; ++m) {
+    if (!sets[m])
+      continue;
+    for (std::size_t k = 0; k < sets[m]->lines.size(); ++k) {
+      if (sets[m]->lines[k]->points.size() >= 2)
+        addLine(lines, {sets[m]->lines[k], methods[m], timestep, static_cast<int>(k)});
+    }
+  }
+  return lines;
 }
 
 } // namespace
 
 bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std::string& dir, const std::string& name,
                 std::string& error, SceneCounts* counts, void (*progress)(int done, int total),
-                const std::atomic<bool>* stop) {
+                const std::atomic<bool>* stop, const SceneStepSets& stepSets) {
   const int steps = std::min(dataset.stepCount, dataset.storedSteps());
   if (steps < 1 || !dataset.grid.hasVertices() || dataset.channelCount < 4) {
     error = "the dataset has no time step to export";
@@ -367,8 +387,9 @@ bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std:
   SceneCounts total;
   std::string collection = "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"1.0\" "
                            "byte_order=\"LittleEndian\" header_type=\"UInt64\">\n  <Collection>\n";
-  const std::vector<StepLines> lines = linesByStep(store, steps);
+  const std::vector<StepLines> lines = stepSets ? std::vector<StepLines>{} : linesByStep(store, steps);
   std::vector<float> chunk;
+  const std::atomic<bool> never{false};
   for (int t = 0; t < steps; ++t) {
     if (stopped()) {
       error = "stopped";
@@ -376,12 +397,32 @@ bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std:
     }
     const std::string gridName = stepFileName("grid", t + 1, "vts");
     const std::string linesName = stepFileName("lines", t + 1, "vtp");
+    StepLines computed;
+    if (stepSets) {
+      std::unique_ptr<StreamlineSet> sets[3];
+      if (!stepSets(t, sets, error)) {
+        if (stopped())
+          error = "stopped";
+        return false;
+      }
+      computed = linesOfSets(sets, t + 1);
+    }
+    const StepLines& stepLines = stepSets ? computed : lines[static_cast<std::size_t>(t)];
+    // A streamed dataset's step stays while its grid file is written (and is read here first).
+    StepPin pin;
+    if (dataset.streamed()) {
+      pin = StepPin(dataset, t, stop != nullptr ? *stop : never);
+      if (!pin.ok()) {
+        error = stopped() ? "stopped" : "cannot read time step " + std::to_string(t + 1) + ": " + pin.error();
+        return false;
+      }
+    }
     std::string reason;
     if (!writeFile(fresh.path() + "/" + gridName, gridFile(dataset, t, chunk), "StructuredGrid", total.bytes, reason)) {
       error = "cannot write '" + stepDir + "/" + gridName + "': " + reason;
       return false;
     }
-    if (!writeFile(fresh.path() + "/" + linesName, linesFile(lines[t]), "PolyData", total.bytes, reason)) {
+    if (!writeFile(fresh.path() + "/" + linesName, linesFile(stepLines), "PolyData", total.bytes, reason)) {
       error = "cannot write '" + stepDir + "/" + linesName + "': " + reason;
       return false;
     }
@@ -390,7 +431,7 @@ bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std:
         "    <DataSet timestep=\"" + step + "\" part=\"0\" file=\"" + xmlAttribute(name + "/" + gridName) + "\"/>\n";
     collection +=
         "    <DataSet timestep=\"" + step + "\" part=\"1\" file=\"" + xmlAttribute(name + "/" + linesName) + "\"/>\n";
-    total.lines += static_cast<long>(lines[t].offsets.size());
+    total.lines += static_cast<long>(stepLines.offsets.size());
     if (progress != nullptr)
       progress(t + 1, steps);
   }

@@ -5,9 +5,12 @@
 // May include: streamlines/, dataset/, base/.
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 
 struct Dataset;
+struct StreamlineSet;
 struct StreamlineStore;
 
 // What writeScene wrote.
@@ -43,6 +46,12 @@ struct SceneCounts {
 // (may be null) ends the export between two files with the error "stopped".
 // On false `error` is one line naming the file and the system's reason, and nothing of this
 // export is left behind.
+//
+// With `stepSets` the lines come one step at a time instead of from `store` (a dataset whose steps
+// stream from disk): it fills the three sets (Euler, Runge-Kutta, evenly spaced) of step t
+// (0-based), or says in `error` why it could not; each step's data is pinned while its files are
+// written.
+using SceneStepSets = std::function<bool(int t, std::unique_ptr<StreamlineSet> (&sets)[3], std::string& error)>;
 bool writeScene(const Dataset& dataset, const StreamlineStore& store, const std::string& dir, const std::string& name,
                 std::string& error, SceneCounts* counts = nullptr, void (*progress)(int done, int total) = nullptr,
-                const std::atomic<bool>* stop = nullptr);
+                const std::atomic<bool>* stop = nullptr, const SceneStepSets& stepSets = nullptr);

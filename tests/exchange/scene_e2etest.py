@@ -119,6 +119,31 @@ class SceneE2E(ImportTestCase):
             with open(self.path("dat/" + mine), "rb") as a, open(self.path("dat/" + theirs), "rb") as b:
                 self.assertTrue(a.read() == b.read(), mine)
 
+    def test_exports_under_a_small_memory_budget_stream_and_equal_the_ones_in_memory(self):
+        # The channel demo (32 steps, 9 MB in memory) under a budget of 2 MB: the steps stream from
+        # disk one at a time, and the scene and the streamline export are the same, byte for byte.
+        subprocess.run([MAKE_DEMO_DATA, self.path("dat")], check=True, capture_output=True)
+        def scene(out):
+            root = self.path(out)
+            paths = sorted(glob.glob(root + "/**", recursive=True)) + [root + ".pvd"]
+            return {os.path.relpath(p, root): p for p in paths if os.path.isfile(p)}
+
+        for label, arguments, outputs in [
+                ("scene", ["--export-scene", "{}"], scene),
+                ("streamlines", ["--export-streamlines", "{}.vtk"], lambda out: {"lines": self.path(out + ".vtk")})]:
+            with self.subTest(label):
+                files = {}
+                for out, budget in [("whole", []), ("streamed", ["--set", "memoryBudget=2"])]:
+                    run = self.tarnix("--load", "channel", *[a.format(out) for a in arguments], *budget)
+                    self.assertEqual(run.status, 0, run.err)
+                    self.assertEqual("read from disk as they are shown" in run.err, out == "streamed", run.err)
+                    files[out] = outputs(out)
+                self.assertEqual(sorted(files["whole"]), sorted(files["streamed"]))
+                self.assertEqual(len(files["whole"]), 1 if label == "streamlines" else 2 * 32 + 1)
+                for name, whole in files["whole"].items():
+                    with open(whole, "rb") as a, open(files["streamed"][name], "rb") as b:
+                        self.assertTrue(a.read().replace(b"whole", b"X") == b.read().replace(b"streamed", b"X"), name)
+
     def test_arguments_reach_the_importer_as_they_are(self):
         # A file name that a shell would split and run: it must arrive as one argument.
         odd = "a b;touch pwned.vts"
