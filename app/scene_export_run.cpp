@@ -12,7 +12,6 @@
 #include "dataset/vertex_locator.h"
 #include "exchange/scene_export.h"
 #include "state/framework.h"
-#include "streamlines/compute_streamlines.h"
 #include "streamlines/streamline_store.h"
 
 namespace {
@@ -46,12 +45,8 @@ int runSceneExport(const CommandLine& commandLine) {
   VertexLocator locator;
   SceneStepSets stepSets;
   if (dataset.streamed()) {
-    const StreamlineSettings settings = streamlineSettingsOf(framework);
-    plan.streamlines = true;
-    plan.dsep = settings.dsep;
-    plan.dtest = settings.dtest;
     std::vector<std::string> messages;
-    planStreamlines(dataset, settings, plan.start, messages);
+    plan = streamlinePlan(dataset, streamlineSettingsOf(framework), StepPlan{}, messages);
     for (const std::string& message : messages)
       framework.log(message.c_str());
     locator = VertexLocator(dataset.grid);

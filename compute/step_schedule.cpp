@@ -478,15 +478,21 @@ bool failedStep(int step) {
          published[static_cast<std::size_t>(step - 1)] == kFailed;
 }
 
+// The step after `step` (of `count`, round to the first) that did not fail: a step that failed
+// is passed over at once, it never comes.
+int stepAfter(int step, int count) {
+  int next = step >= count ? 1 : step + 1;
+  for (int k = 1; k < count && failedStep(next); ++k)
+    next = next >= count ? 1 : next + 1;
+  return next;
+}
+
 } // namespace
 
 int nextShownTimeStep(int step, int count) {
   if (count <= 0)
     return step;
-  int next = step >= count ? 1 : step + 1;
-  // A step that failed is passed over at once: it never comes.
-  for (int k = 1; k < count && failedStep(next); ++k)
-    next = next >= count ? 1 : next + 1;
+  const int next = stepAfter(step, count);
   if (timeStepReady(next))
     return next;
   if (running || windowed)
@@ -502,9 +508,6 @@ int nextShownTimeStep(int step, int count) {
 int awaitNextShownTimeStep(int step, int count) {
   if (count <= 0)
     return step;
-  int next = step >= count ? 1 : step + 1;
-  for (int k = 1; k < count && failedStep(next); ++k)
-    next = next >= count ? 1 : next + 1;
-  waitForTimeStep(next);
+  waitForTimeStep(stepAfter(step, count));
   return nextShownTimeStep(step, count);
 }

@@ -1,10 +1,10 @@
 #include "compute/streamline_computation.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,10 +27,7 @@ template <typename Take, typename Poll>
 StreamlineStatus runStreamlineSteps(Dataset& dataset, const StreamlineSettings& settings, StepPlan plan, int steps,
                                     std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads,
                                     const std::atomic<bool>* stop, Take take, Poll poll) {
-  plan.streamlines = true;
-  plan.dtest = settings.dtest;
-  plan.dsep = settings.dsep;
-  planStreamlines(dataset, settings, plan.start, messages);
+  plan = streamlinePlan(dataset, settings, std::move(plan), messages);
   seeds = plan.start.seeds;
   const bool placeEvenly = plan.start.placeEvenly;
   std::vector<int> order(static_cast<std::size_t>(steps));
@@ -210,6 +207,15 @@ private:
 };
 
 } // namespace
+
+StepPlan streamlinePlan(const Dataset& dataset, const StreamlineSettings& settings, StepPlan plan,
+                        std::vector<std::string>& messages) {
+  plan.streamlines = true;
+  plan.dtest = settings.dtest;
+  plan.dsep = settings.dsep;
+  planStreamlines(dataset, settings, plan.start, messages);
+  return plan;
+}
 
 StreamlineStatus computeStreamlinesFor(Dataset& dataset, const StreamlineSettings& settings, StreamlineStore& store,
                                        std::vector<Point3>& seeds, std::vector<std::string>& messages, int threads,

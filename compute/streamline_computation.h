@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/point3.h"
+#include "compute/step_work.h"
 #include "streamlines/compute_streamlines.h"
 #include "streamlines/vtk_export.h"
 
@@ -43,6 +44,11 @@ StreamlineExport exportStreamlinesFor(
     Dataset& dataset, const StreamlineSettings& settings, const std::string& title, std::FILE* out,
     const std::string& besidePath, std::vector<std::string>& messages, int threads = 1,
     const std::atomic<bool>* stop = nullptr, const std::function<void()>& poll = [] {});
+
+// `plan` made to trace the three sets as computeStreamlinesFor traces them: the spacing of
+// `settings` and the start planStreamlines gives (its messages into `messages`).
+StepPlan streamlinePlan(const Dataset& dataset, const StreamlineSettings& settings, StepPlan plan,
+                        std::vector<std::string>& messages);
 
 // The settings computeStreamlines passes on, from the Framework's fields.
 StreamlineSettings streamlineSettingsOf(const Framework& fw);

@@ -319,9 +319,8 @@ void Dataset::selectTimeStep(int t) {
     if (t < 0 || t >= seriesLength_ || channelCount <= 0)
       return;
     if (t != selectedPin_) {
-      const std::atomic<bool> never{false};
       std::string error;
-      if (!cache->pin(t, &never, error))
+      if (!cache->pin(t, nullptr, error))
         return;
       if (selectedPin_ >= 0)
         cache->unpin(selectedPin_);

@@ -137,7 +137,6 @@ void StepCache::offer(int t, std::unique_ptr<Channel>* channels, int count) {
   if (held_[k] || loading_[k] || heldCount_ + loadingCount_ >= capacity_)
     return; // the channels are freed by the caller's array
   store(t, channels, count);
-  loaded_.notify_all();
 }
 
 void StepCache::setFocus(int t, int direction) {

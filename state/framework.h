@@ -124,9 +124,9 @@ public:
   int movieFps = 25;                          // frame rate of recorded movies, frames per second (1..60)
   int frameCap = 60;                          // most frames per second the display draws; 0: back to back
   int memoryBudget = defaultMemoryBudget();   // MB the time steps of a load may take in memory
-  bool streamSteps = false; // a load beyond memoryBudget streams its steps from disk; else it keeps the first that fit
-  bool backgroundMesh = false;               // background drawn as the grid's own cells, else as a texture quad
-  float noDataColor[3] = {0.5f, 0.5f, 0.5f}; // background where a scalar has no data (NaN), 0..1
+  bool streamSteps = false;                   // a load beyond memoryBudget streams its steps (else: the first that fit)
+  bool backgroundMesh = false;                // background drawn as the grid's own cells, else as a texture quad
+  float noDataColor[3] = {0.5f, 0.5f, 0.5f};  // background where a scalar has no data (NaN), 0..1
   bool fitView = true;      // a load, the key F and "Fit" fit the domain into the window; off: the eye above the centre
   float viewScale = 1.0f;   // world units per data unit: the last fit's scale (1 with fitView off)
   bool fitPending = false;  // the next frame fits the view (after a load, F, "Fit", a resize of a fitted view)
